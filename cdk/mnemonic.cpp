@@ -36,11 +36,11 @@ Result<DerivationPath> validate_path(const std::optional<DerivationPath>& path) 
   if (levels.size() != 4) {
     return fail(TavroError::keyring("Invalid path: expected 4 levels"));
   }
-  if (levels[0] != ChildNumber::hardened(kBip44Purpose) || levels[1] != ChildNumber::hardened(kCoinType) ||
-      !levels[2].is_hardened() || levels[3] != ChildNumber::hardened(0)) {
-    return fail(TavroError::keyring(
-        fmt::format("Invalid path: must be m/{}'/{}'/<account>'/0' with all hardened", kBip44Purpose,
-                    kCoinType)));
+  if (levels[0] != ChildNumber::hardened(kBip44Purpose) ||
+      levels[1] != ChildNumber::hardened(kCoinType) || !levels[2].is_hardened() ||
+      levels[3] != ChildNumber::hardened(0)) {
+    return fail(TavroError::keyring(fmt::format(
+        "Invalid path: must be m/{}'/{}'/<account>'/0' with all hardened", kBip44Purpose, kCoinType)));
   }
   return *path;
 }

@@ -18,11 +18,13 @@ namespace {
 
 constexpr std::string_view kAclTag = "TAVRO_DKG_ACL_V1";
 constexpr std::string_view kSessionKeySalt = "TAVRO_DKG_THRESHOLD_V1";
+constexpr std::string_view kNotHex = "Threshold public key is not valid hex: ";
 constexpr std::size_t kAclSize = 16 + sdk::Pubkey::kSize;
 constexpr std::size_t kPointSize = crypto_core_ristretto255_BYTES;
 constexpr std::size_t kNonceSize = crypto_aead_chacha20poly1305_ietf_NPUBBYTES;
 constexpr std::size_t kTagSize = crypto_aead_chacha20poly1305_ietf_ABYTES;
-constexpr std::size_t kPayloadOverhead = 1 + 8 + kPointSize + 4 + kTagSize + kNonceSize + 4 + kAclSize;
+constexpr std::size_t kPayloadOverhead =
+    1 + 8 + kPointSize + 4 + kTagSize + kNonceSize + 4 + kAclSize;
 static_assert(kPayloadOverhead == 125);
 static_assert(kMaxThresholdSecretSize + kTagSize < (std::uint64_t{1} << 32),
               "the ciphertext length is written as a u32");
@@ -70,7 +72,8 @@ std::string quote_character(std::string_view text, std::size_t position) {
   }
   utf8proc_uint8_t encoded[4];
   const auto size = utf8proc_encode_char(c, encoded);
-  return fmt::format("'{}'", std::string_view(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(size)));
+  return fmt::format("'{}'", std::string_view(reinterpret_cast<const char*>(encoded),
+                                              static_cast<std::size_t>(size)));
 }
 
 int hex_digit(char c) noexcept {
@@ -83,13 +86,15 @@ int hex_digit(char c) noexcept {
 TavroError invalid_key() { return TavroError::invalid_input("Invalid threshold public key"); }
 
 // The length and point checks, in the order they are reported.
-Result<void> check_inputs(std::span<const std::uint8_t> secret, std::span<const std::uint8_t, 32> threshold_key) {
+Result<void> check_inputs(std::span<const std::uint8_t> secret,
+                          std::span<const std::uint8_t, 32> threshold_key) {
   if (secret.empty()) {
     return fail(TavroError::invalid_input("Secret cannot be empty"));
   }
   if (secret.size() > kMaxThresholdSecretSize) {
-    return fail(TavroError::invalid_input(fmt::format("Secret exceeds maximum length of {} bytes (got {} bytes)",
-                                                      kMaxThresholdSecretSize, secret.size())));
+    return fail(TavroError::invalid_input(
+        fmt::format("Secret exceeds maximum length of {} bytes (got {} bytes)",
+                    kMaxThresholdSecretSize, secret.size())));
   }
   ensure_sodium();
   // The identity is a valid encoding, but a secret sealed to it is readable by
@@ -101,19 +106,22 @@ Result<void> check_inputs(std::span<const std::uint8_t> secret, std::span<const 
   return {};
 }
 
-Result<std::vector<std::uint8_t>> encrypt_checked(std::span<const std::uint8_t> secret, const sdk::Pubkey& creator_pubkey,
-                                                  std::uint64_t epoch, std::span<const std::uint8_t, 32> threshold_key,
-                                                  const detail::ThresholdEphemeral& ephemeral) {
+Result<EncryptedSecret> encrypt_checked(std::span<const std::uint8_t> secret,
+                                        const sdk::Pubkey& creator_pubkey, std::uint64_t epoch,
+                                        std::span<const std::uint8_t, 32> threshold_key,
+                                        const detail::ThresholdEphemeral& ephemeral) {
   std::array<std::uint8_t, kAclSize> acl;
   std::copy(kAclTag.begin(), kAclTag.end(), acl.begin());
-  std::copy(creator_pubkey.bytes().begin(), creator_pubkey.bytes().end(), acl.begin() + kAclTag.size());
+  std::copy(creator_pubkey.bytes().begin(), creator_pubkey.bytes().end(),
+            acl.begin() + kAclTag.size());
 
   std::array<std::uint8_t, kPointSize> ephemeral_point;
   if (crypto_scalarmult_ristretto255_base(ephemeral_point.data(), ephemeral.scalar.data()) != 0) {
     core::panic("the ephemeral scalar must not be zero");
   }
   core::Secret<kPointSize> shared_point;
-  if (crypto_scalarmult_ristretto255(shared_point.data(), ephemeral.scalar.data(), threshold_key.data()) != 0) {
+  if (crypto_scalarmult_ristretto255(shared_point.data(), ephemeral.scalar.data(),
+                                     threshold_key.data()) != 0) {
     return fail(invalid_key());
   }
 
@@ -130,7 +138,7 @@ Result<std::vector<std::uint8_t>> encrypt_checked(std::span<const std::uint8_t> 
   }
 
   const std::size_t ciphertext_size = secret.size() + kTagSize;
-  std::vector<std::uint8_t> payload;
+  EncryptedSecret payload;
   payload.reserve(secret.size() + kPayloadOverhead);
   core::ByteWriter writer(payload);
   writer.u8(kThresholdPayloadVersion);
@@ -140,9 +148,10 @@ Result<std::vector<std::uint8_t>> encrypt_checked(std::span<const std::uint8_t> 
   const std::size_t ciphertext_offset = payload.size();
   payload.resize(ciphertext_offset + ciphertext_size);
   unsigned long long written = 0;
-  if (crypto_aead_chacha20poly1305_ietf_encrypt(payload.data() + ciphertext_offset, &written, secret.data(),
-                                                secret.size(), acl.data(), acl.size(), nullptr,
-                                                ephemeral.nonce.data(), session_key.data()) != 0 ||
+  if (crypto_aead_chacha20poly1305_ietf_encrypt(payload.data() + ciphertext_offset, &written,
+                                                secret.data(), secret.size(), acl.data(),
+                                                acl.size(), nullptr, ephemeral.nonce.data(),
+                                                session_key.data()) != 0 ||
       written != ciphertext_size) {
     return fail(TavroError::encryption("Threshold encryption failed"));
   }
@@ -172,7 +181,7 @@ detail::ThresholdEphemeral draw_ephemeral() {
 
 Result<std::array<std::uint8_t, 32>> SecretSharingPubkey::parsed_pubkey() const {
   if (pubkey.size() % 2 != 0) {
-    return fail(TavroError::invalid_input("Threshold public key is not valid hex: Odd number of digits"));
+    return fail(TavroError::invalid_input(std::string(kNotHex) + "Odd number of digits"));
   }
   std::vector<std::uint8_t> bytes;
   bytes.reserve(pubkey.size() / 2);
@@ -181,21 +190,24 @@ Result<std::array<std::uint8_t, 32>> SecretSharingPubkey::parsed_pubkey() const 
     const int low = hex_digit(pubkey[i + 1]);
     if (high < 0 || low < 0) {
       const std::size_t position = high < 0 ? i : i + 1;
-      return fail(TavroError::invalid_input(fmt::format("Threshold public key is not valid hex: Invalid character {} at position {}",
-                                                        quote_character(pubkey, position), position)));
+      return fail(TavroError::invalid_input(fmt::format("{}Invalid character {} at position {}",
+                                                        kNotHex, quote_character(pubkey, position),
+                                                        position)));
     }
     bytes.push_back(static_cast<std::uint8_t>(high << 4 | low));
   }
   if (bytes.size() != 32) {
-    return fail(TavroError::invalid_input(fmt::format("Threshold public key must be 32 bytes, got {}", bytes.size())));
+    return fail(TavroError::invalid_input(
+        fmt::format("Threshold public key must be 32 bytes, got {}", bytes.size())));
   }
   std::array<std::uint8_t, 32> key;
   std::copy(bytes.begin(), bytes.end(), key.begin());
   return key;
 }
 
-Result<std::vector<std::uint8_t>> encrypt_secret(std::span<const std::uint8_t> secret, const sdk::Pubkey& creator_pubkey,
-                                                 const SecretSharingPubkey& sk_pub) {
+Result<EncryptedSecret> encrypt_secret(std::span<const std::uint8_t> secret,
+                                       const sdk::Pubkey& creator_pubkey,
+                                       const SecretSharingPubkey& sk_pub) {
   const auto key = sk_pub.parsed_pubkey();
   if (!key) {
     return fail(key.error());
@@ -203,9 +215,9 @@ Result<std::vector<std::uint8_t>> encrypt_secret(std::span<const std::uint8_t> s
   return encrypt_secret_bytes_with_epoch(secret, creator_pubkey, sk_pub.epoch, *key);
 }
 
-Result<std::vector<std::uint8_t>> encrypt_secret_bytes_with_epoch(std::span<const std::uint8_t> secret,
-                                                                  const sdk::Pubkey& creator_pubkey, std::uint64_t epoch,
-                                                                  std::span<const std::uint8_t, 32> threshold_key) {
+Result<EncryptedSecret> encrypt_secret_bytes_with_epoch(
+    std::span<const std::uint8_t> secret, const sdk::Pubkey& creator_pubkey, std::uint64_t epoch,
+    std::span<const std::uint8_t, 32> threshold_key) {
   if (auto checked = check_inputs(secret, threshold_key); !checked) {
     return fail(std::move(checked).error());
   }
@@ -214,10 +226,10 @@ Result<std::vector<std::uint8_t>> encrypt_secret_bytes_with_epoch(std::span<cons
 
 namespace detail {
 
-Result<std::vector<std::uint8_t>> encrypt_secret_with(std::span<const std::uint8_t> secret,
-                                                      const sdk::Pubkey& creator_pubkey, std::uint64_t epoch,
-                                                      std::span<const std::uint8_t, 32> threshold_key,
-                                                      const ThresholdEphemeral& ephemeral) {
+Result<EncryptedSecret> encrypt_secret_with(std::span<const std::uint8_t> secret,
+                                            const sdk::Pubkey& creator_pubkey, std::uint64_t epoch,
+                                            std::span<const std::uint8_t, 32> threshold_key,
+                                            const ThresholdEphemeral& ephemeral) {
   if (auto checked = check_inputs(secret, threshold_key); !checked) {
     return fail(std::move(checked).error());
   }

@@ -19,6 +19,8 @@ namespace tavro::cdk {
 inline constexpr std::size_t kMaxThresholdSecretSize = 65536;
 inline constexpr std::uint8_t kThresholdPayloadVersion = 0x02;
 
+using EncryptedSecret = std::vector<std::uint8_t>;
+
 // The network's threshold public key of one epoch, as the node reports it.
 struct SecretSharingPubkey {
   std::string pubkey;  // hex of the 32-byte compressed ristretto255 point
@@ -41,11 +43,12 @@ struct SecretSharingPubkey {
 //   61 + n  12      nonce
 //   73 + n  4       48, u32 little-endian
 //   77 + n  48      access list: "TAVRO_DKG_ACL_V1" and the creator's public key
-Result<std::vector<std::uint8_t>> encrypt_secret(std::span<const std::uint8_t> secret, const sdk::Pubkey& creator_pubkey,
-                                                 const SecretSharingPubkey& sk_pub);
+Result<EncryptedSecret> encrypt_secret(std::span<const std::uint8_t> secret,
+                                       const sdk::Pubkey& creator_pubkey,
+                                       const SecretSharingPubkey& sk_pub);
 
-Result<std::vector<std::uint8_t>> encrypt_secret_bytes_with_epoch(std::span<const std::uint8_t> secret,
-                                                                  const sdk::Pubkey& creator_pubkey, std::uint64_t epoch,
-                                                                  std::span<const std::uint8_t, 32> threshold_key);
+Result<EncryptedSecret> encrypt_secret_bytes_with_epoch(
+    std::span<const std::uint8_t> secret, const sdk::Pubkey& creator_pubkey, std::uint64_t epoch,
+    std::span<const std::uint8_t, 32> threshold_key);
 
 }  // namespace tavro::cdk

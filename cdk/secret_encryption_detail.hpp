@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cdk/error.hpp"
+#include "cdk/secret_encryption.hpp"
 #include "core/secret.hpp"
-#include "sdk/pubkey.hpp"
 
 // The threshold encryption with its random values passed in, so that tests can
 // check the payload against an independent computation. Not for other callers:
@@ -20,9 +20,9 @@ struct ThresholdEphemeral {
 };
 
 // The same checks, in the same order, as encrypt_secret_bytes_with_epoch.
-Result<std::vector<std::uint8_t>> encrypt_secret_with(std::span<const std::uint8_t> secret,
-                                                      const sdk::Pubkey& creator_pubkey, std::uint64_t epoch,
-                                                      std::span<const std::uint8_t, 32> threshold_key,
-                                                      const ThresholdEphemeral& ephemeral);
+Result<EncryptedSecret> encrypt_secret_with(std::span<const std::uint8_t> secret,
+                                            const sdk::Pubkey& creator_pubkey, std::uint64_t epoch,
+                                            std::span<const std::uint8_t, 32> threshold_key,
+                                            const ThresholdEphemeral& ephemeral);
 
 }  // namespace tavro::cdk::detail

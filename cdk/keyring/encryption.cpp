@@ -44,7 +44,8 @@ bool aes_gcm_update(EVP_CIPHER_CTX* ctx, bool encrypting, std::span<const std::u
 
 }  // namespace
 
-Result<core::Secret<32>> derive_key(std::string_view password, std::span<const std::uint8_t, kSealSaltSize> salt) {
+Result<core::Secret<32>> derive_key(std::string_view password,
+                                    std::span<const std::uint8_t, kSealSaltSize> salt) {
   core::Secret<32> key;
   if (!pbkdf2_hmac("SHA256", text_bytes(password), salt, kPasswordKdfIterations, key.span())) {
     return fail(TavroError::encryption("Failed to create encryption key"));
@@ -52,7 +53,7 @@ Result<core::Secret<32>> derive_key(std::string_view password, std::span<const s
   return key;
 }
 
-Result<std::vector<std::uint8_t>> encrypt_bytes(std::span<const std::uint8_t> plaintext, std::string_view password) {
+Result<SealedBytes> encrypt_bytes(std::span<const std::uint8_t> plaintext, std::string_view password) {
   std::array<std::uint8_t, kSealSaltSize> salt;
   if (!fill_from_os_random(salt)) {
     return fail(TavroError::encryption("Failed to generate salt"));
@@ -66,7 +67,7 @@ Result<std::vector<std::uint8_t>> encrypt_bytes(std::span<const std::uint8_t> pl
     return fail(std::move(key).error());
   }
 
-  std::vector<std::uint8_t> sealed(kSealOverhead + plaintext.size());
+  SealedBytes sealed(kSealOverhead + plaintext.size());
   std::copy(salt.begin(), salt.end(), sealed.begin());
   std::copy(nonce.begin(), nonce.end(), sealed.begin() + kSealSaltSize);
   std::uint8_t* ciphertext = sealed.data() + kSealSaltSize + kSealNonceSize;
@@ -74,7 +75,9 @@ Result<std::vector<std::uint8_t>> encrypt_bytes(std::span<const std::uint8_t> pl
 
   const CipherCtx ctx(EVP_CIPHER_CTX_new());
   int final_size = 0;
-  const bool ok = ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key->data(), nonce.data()) == 1 &&
+  const bool ok = ctx &&
+                  EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key->data(),
+                                     nonce.data()) == 1 &&
                   aes_gcm_update(ctx.get(), true, plaintext, ciphertext) &&
                   EVP_EncryptFinal_ex(ctx.get(), tag, &final_size) == 1 && final_size == 0 &&
                   EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kSealTagSize, tag) == 1;
@@ -84,7 +87,8 @@ Result<std::vector<std::uint8_t>> encrypt_bytes(std::span<const std::uint8_t> pl
   return sealed;
 }
 
-Result<core::SecretBytes> decrypt_bytes(std::span<const std::uint8_t> encrypted, std::string_view password) {
+Result<core::SecretBytes> decrypt_bytes(std::span<const std::uint8_t> encrypted,
+                                        std::string_view password) {
   if (encrypted.size() < kSealOverhead) {
     return fail(TavroError::encryption("Invalid encrypted data"));
   }
@@ -102,9 +106,11 @@ Result<core::SecretBytes> decrypt_bytes(std::span<const std::uint8_t> encrypted,
   std::array<std::uint8_t, kSealTagSize> expected_tag;
   std::copy(tag.begin(), tag.end(), expected_tag.begin());
   const CipherCtx ctx(EVP_CIPHER_CTX_new());
-  if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key->data(), nonce.data()) != 1 ||
+  if (!ctx ||
+      EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key->data(), nonce.data()) != 1 ||
       !aes_gcm_update(ctx.get(), false, ciphertext, plaintext.data()) ||
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kSealTagSize, expected_tag.data()) != 1) {
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kSealTagSize, expected_tag.data()) !=
+          1) {
     return fail(TavroError::encryption("Invalid encrypted data"));
   }
   int final_size = 0;
@@ -115,11 +121,12 @@ Result<core::SecretBytes> decrypt_bytes(std::span<const std::uint8_t> encrypted,
   return plaintext;
 }
 
-Result<std::vector<std::uint8_t>> encrypt_keypair(const sdk::Keypair& keypair, std::string_view password) {
+Result<SealedBytes> encrypt_keypair(const sdk::Keypair& keypair, std::string_view password) {
   return encrypt_bytes(keypair.secret().span(), password);
 }
 
-Result<sdk::Keypair> decrypt_keypair(std::span<const std::uint8_t> encrypted, std::string_view password) {
+Result<sdk::Keypair> decrypt_keypair(std::span<const std::uint8_t> encrypted,
+                                     std::string_view password) {
   auto plaintext = decrypt_bytes(encrypted, password);
   if (!plaintext) {
     return fail(std::move(plaintext).error());

@@ -29,19 +29,24 @@ inline constexpr std::size_t kEncryptedKeypairSize = kSealOverhead + sdk::Keypai
 // Stored blobs carry no iteration count: changing it would make them unreadable.
 inline constexpr std::uint32_t kPasswordKdfIterations = 100000;
 
+using SealedBytes = std::vector<std::uint8_t>;
+
 // The AES-256-GCM key of a password and salt (PBKDF2-HMAC-SHA256, 100000 iterations).
-Result<core::Secret<32>> derive_key(std::string_view password, std::span<const std::uint8_t, kSealSaltSize> salt);
+Result<core::Secret<32>> derive_key(std::string_view password,
+                                    std::span<const std::uint8_t, kSealSaltSize> salt);
 
 // Seals `plaintext` under `password` with a fresh salt and nonce.
-Result<std::vector<std::uint8_t>> encrypt_bytes(std::span<const std::uint8_t> plaintext, std::string_view password);
+Result<SealedBytes> encrypt_bytes(std::span<const std::uint8_t> plaintext, std::string_view password);
 // Opens a sealed value: "Invalid encrypted data" (Encryption) when it is shorter
 // than 44 bytes, "Invalid password" (Password) when authentication fails.
-Result<core::SecretBytes> decrypt_bytes(std::span<const std::uint8_t> encrypted, std::string_view password);
+Result<core::SecretBytes> decrypt_bytes(std::span<const std::uint8_t> encrypted,
+                                        std::string_view password);
 
 // The 76-byte sealed form of the key pair's 32-byte secret.
-Result<std::vector<std::uint8_t>> encrypt_keypair(const sdk::Keypair& keypair, std::string_view password);
+Result<SealedBytes> encrypt_keypair(const sdk::Keypair& keypair, std::string_view password);
 // The key pair of the first 32 bytes of the opened plaintext; a shorter
 // plaintext is "Invalid encrypted data".
-Result<sdk::Keypair> decrypt_keypair(std::span<const std::uint8_t> encrypted, std::string_view password);
+Result<sdk::Keypair> decrypt_keypair(std::span<const std::uint8_t> encrypted,
+                                     std::string_view password);
 
 }  // namespace tavro::cdk

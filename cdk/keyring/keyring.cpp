@@ -9,7 +9,8 @@
 namespace tavro::cdk {
 
 DerivedKeypair DerivedKeypair::clone() const {
-  return DerivedKeypair(sdk::Keypair::from_seed(signing_key_.secret().span()), index_, derivation_path_);
+  return DerivedKeypair(sdk::Keypair::from_seed(signing_key_.secret().span()), index_,
+                        derivation_path_);
 }
 
 DerivedKeypairInfo DerivedKeypair::to_info() const {
@@ -61,7 +62,9 @@ std::vector<std::string> Keyring::get_keypairs() const {
   return texts;
 }
 
-core::Secret<sdk::Keypair::kSeedSize> Keyring::keypair_bytes() const { return active().signing_key().secret().clone(); }
+core::Secret<sdk::Keypair::kSeedSize> Keyring::keypair_bytes() const {
+  return active().signing_key().secret().clone();
+}
 
 std::vector<std::uint32_t> Keyring::list_keypairs() const {
   std::vector<std::uint32_t> indices;
@@ -76,7 +79,9 @@ const sdk::Pubkey& Keyring::pubkey() const { return active().public_key(); }
 
 std::string Keyring::pubkey_string() const { return active().pubkey_string(); }
 
-sdk::Signature Keyring::sign(std::span<const std::uint8_t> message) const { return active().sign(message); }
+sdk::Signature Keyring::sign(std::span<const std::uint8_t> message) const {
+  return active().sign(message);
+}
 
 Result<sdk::Signature> Keyring::sign_with_keypair(std::span<const std::uint8_t> message,
                                                   std::uint32_t keypair_index) const {
@@ -95,7 +100,8 @@ Result<void> Keyring::set_active_keypair(std::uint32_t keypair_index) {
   return {};
 }
 
-bool Keyring::verify_signature(std::span<const std::uint8_t> message, const sdk::Signature& signature) const {
+bool Keyring::verify_signature(std::span<const std::uint8_t> message,
+                               const sdk::Signature& signature) const {
   if (sodium_init() < 0) {
     core::panic("libsodium could not be initialised");
   }

@@ -30,8 +30,11 @@ struct DerivedKeypairInfo {
 // path it was derived along (never re-parsed here).
 class DerivedKeypair {
  public:
-  DerivedKeypair(sdk::Keypair signing_key, std::uint32_t index, std::optional<std::string> derivation_path)
-      : derivation_path_(std::move(derivation_path)), signing_key_(std::move(signing_key)), index_(index) {}
+  DerivedKeypair(sdk::Keypair signing_key, std::uint32_t index,
+                 std::optional<std::string> derivation_path)
+      : derivation_path_(std::move(derivation_path)),
+        signing_key_(std::move(signing_key)),
+        index_(index) {}
 
   DerivedKeypair(DerivedKeypair&&) noexcept = default;
   DerivedKeypair& operator=(DerivedKeypair&&) noexcept = default;
@@ -44,7 +47,9 @@ class DerivedKeypair {
   std::uint32_t index() const noexcept { return index_; }
 
   std::string pubkey_string() const { return public_key().to_string(); }
-  sdk::Signature sign(std::span<const std::uint8_t> message) const { return signing_key_.sign_message(message); }
+  sdk::Signature sign(std::span<const std::uint8_t> message) const {
+    return signing_key_.sign_message(message);
+  }
   DerivedKeypairInfo to_info() const;
 
  private:
@@ -89,12 +94,14 @@ class Keyring {
 
   sdk::Signature sign(std::span<const std::uint8_t> message) const;
   // "Keypair index {} not found" when no pair has that index.
-  Result<sdk::Signature> sign_with_keypair(std::span<const std::uint8_t> message, std::uint32_t keypair_index) const;
+  Result<sdk::Signature> sign_with_keypair(std::span<const std::uint8_t> message,
+                                           std::uint32_t keypair_index) const;
   // "Keypair not found" when no pair has that index; the active pair is unchanged then.
   Result<void> set_active_keypair(std::uint32_t keypair_index);
   // Strict Ed25519 verification with the active public key: small-order keys
   // and R components and non-canonical encodings are refused.
-  bool verify_signature(std::span<const std::uint8_t> message, const sdk::Signature& signature) const;
+  bool verify_signature(std::span<const std::uint8_t> message,
+                        const sdk::Signature& signature) const;
 
  private:
   Keyring() = default;

@@ -77,7 +77,8 @@ std::vector<WordSpan> split_words(std::span<const std::uint8_t> text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     utf8proc_int32_t c = -1;
-    auto step = utf8proc_iterate(text.data() + pos, static_cast<utf8proc_ssize_t>(text.size() - pos), &c);
+    const auto remaining = static_cast<utf8proc_ssize_t>(text.size() - pos);
+    auto step = utf8proc_iterate(text.data() + pos, remaining, &c);
     if (step <= 0) {
       step = 1;  // not UTF-8: a byte that belongs to a word
       c = -1;
@@ -162,7 +163,8 @@ std::expected<ParsedMnemonic, Bip39Error> parse_english_mnemonic(std::string_vie
   auto* index_of = reinterpret_cast<std::uint16_t*>(indices.data());
   std::size_t joined_size = 0;
   for (std::size_t i = 0; i < words.size(); ++i) {
-    const std::int32_t index = english_word_index(normalized.span().subspan(words[i].offset, words[i].size));
+    const auto word = normalized.span().subspan(words[i].offset, words[i].size);
+    const std::int32_t index = english_word_index(word);
     if (index < 0) {
       return std::unexpected(Bip39Error{Bip39Error::Kind::UnknownWord, i});
     }
@@ -178,7 +180,8 @@ std::expected<ParsedMnemonic, Bip39Error> parse_english_mnemonic(std::string_vie
   const std::size_t entropy_bits = total_bits - checksum_bits;
   core::SecretBytes bits((total_bits + 7) / 8);
   for (std::size_t bit = 0; bit < total_bits; ++bit) {
-    const unsigned value = (index_of[bit / kBitsPerWord] >> (kBitsPerWord - 1 - bit % kBitsPerWord)) & 1u;
+    const unsigned shift = kBitsPerWord - 1 - bit % kBitsPerWord;
+    const unsigned value = (index_of[bit / kBitsPerWord] >> shift) & 1u;
     bits.data()[bit / 8] |= static_cast<std::uint8_t>(value << (7 - bit % 8));
   }
   ParsedMnemonic parsed;
@@ -248,7 +251,8 @@ core::Secret<64> bip39_seed(std::string_view phrase, std::string_view passphrase
   const core::SecretBytes normalized_passphrase = nfkd(passphrase);
   core::SecretBytes salt(kSaltPrefix.size() + normalized_passphrase.size());
   std::copy(kSaltPrefix.begin(), kSaltPrefix.end(), salt.data());
-  std::copy_n(normalized_passphrase.data(), normalized_passphrase.size(), salt.data() + kSaltPrefix.size());
+  std::copy_n(normalized_passphrase.data(), normalized_passphrase.size(),
+              salt.data() + kSaltPrefix.size());
 
   core::Secret<64> seed;
   if (!pbkdf2_hmac("SHA512", normalized_phrase.span(), salt.span(), 2048, seed.span())) {

@@ -48,9 +48,10 @@ TEST(SecretEncryption, MatchesAnIndependentComputationForAKnownScalar) {
     const auto key = from_hex(v["threshold_key"].get<std::string>());
     const auto creator_key = Pubkey::from_slice(from_hex(v["creator"].get<std::string>())).value();
 
-    const auto payload = detail::encrypt_secret_with(from_hex(v["secret"].get<std::string>()), creator_key,
-                                                     std::stoull(v["epoch"].get<std::string>()),
-                                                     std::span<const std::uint8_t, 32>(key.data(), 32), ephemeral);
+    const auto payload = detail::encrypt_secret_with(
+        from_hex(v["secret"].get<std::string>()), creator_key,
+        std::stoull(v["epoch"].get<std::string>()), std::span<const std::uint8_t, 32>(key.data(), 32),
+        ephemeral);
     ASSERT_TRUE(payload.has_value()) << payload.error().to_string();
     EXPECT_EQ(to_hex(*payload), v["payload"].get<std::string>());
   }
@@ -58,7 +59,8 @@ TEST(SecretEncryption, MatchesAnIndependentComputationForAKnownScalar) {
 
 TEST(SecretEncryption, PayloadLayout) {
   const std::vector<std::uint8_t> secret = {'t', 'o', 'k', 'e', 'n'};
-  const auto payload = encrypt_secret_bytes_with_epoch(secret, creator(), 0x0102030405060708, threshold_key()).value();
+  const auto payload =
+      encrypt_secret_bytes_with_epoch(secret, creator(), 0x0102030405060708, threshold_key()).value();
   ASSERT_EQ(payload.size(), secret.size() + 125);
   EXPECT_EQ(payload[0], 0x02);
   EXPECT_EQ(tavro::core::read_u64_le(&payload[1]), 0x0102030405060708u);
@@ -85,33 +87,39 @@ TEST(SecretEncryption, EveryEncryptionIsFresh) {
 }
 
 TEST(SecretEncryption, SecretLengthBounds) {
-  EXPECT_EQ(encrypt_secret_bytes_with_epoch(std::vector<std::uint8_t>(1, 1), creator(), 1, threshold_key())->size(), 126u);
-  EXPECT_EQ(encrypt_secret_bytes_with_epoch(std::vector<std::uint8_t>(65536, 1), creator(), 1, threshold_key())->size(),
-            65661u);
-  expect_invalid_input(encrypt_secret_bytes_with_epoch(std::vector<std::uint8_t>(65537, 1), creator(), 1, threshold_key()),
+  const auto encrypt_bytes_of = [](std::size_t size) {
+    return encrypt_secret_bytes_with_epoch(std::vector<std::uint8_t>(size, 1), creator(), 1,
+                                           threshold_key());
+  };
+  EXPECT_EQ(encrypt_bytes_of(1)->size(), 126u);
+  EXPECT_EQ(encrypt_bytes_of(65536)->size(), 65661u);
+  expect_invalid_input(encrypt_bytes_of(65537),
                        "Secret exceeds maximum length of 65536 bytes (got 65537 bytes)");
-  expect_invalid_input(encrypt_secret_bytes_with_epoch({}, creator(), 1, threshold_key()), "Secret cannot be empty");
+  expect_invalid_input(encrypt_bytes_of(0), "Secret cannot be empty");
 }
 
 TEST(SecretEncryption, RefusesKeysThatAreNotUsablePoints) {
-  const std::vector<std::uint8_t> secret(4, 1);
+  const auto encrypt_to = [](std::span<const std::uint8_t, 32> key, std::size_t size = 4) {
+    return encrypt_secret_bytes_with_epoch(std::vector<std::uint8_t>(size, 1), creator(), 1, key);
+  };
   std::array<std::uint8_t, 32> key;
   key.fill(0xFF);  // not canonical
-  expect_invalid_input(encrypt_secret_bytes_with_epoch(secret, creator(), 1, key), "Invalid threshold public key");
+  expect_invalid_input(encrypt_to(key), "Invalid threshold public key");
   key = threshold_key();
   key[0] ^= 1;  // a negative field element: never a valid encoding
-  expect_invalid_input(encrypt_secret_bytes_with_epoch(secret, creator(), 1, key), "Invalid threshold public key");
+  expect_invalid_input(encrypt_to(key), "Invalid threshold public key");
   key.fill(0);  // the identity: the secret would be readable by anyone
-  expect_invalid_input(encrypt_secret_bytes_with_epoch(secret, creator(), 1, key), "Invalid threshold public key");
+  expect_invalid_input(encrypt_to(key), "Invalid threshold public key");
   // The length is checked before the point.
-  expect_invalid_input(encrypt_secret_bytes_with_epoch({}, creator(), 1, key), "Secret cannot be empty");
+  expect_invalid_input(encrypt_to(key, 0), "Secret cannot be empty");
 }
 
 TEST(SecretSharingPubkey, ParsesHexOfExactly32Bytes) {
   const auto key = threshold_key();
   std::string lower = to_hex(key);
   std::string upper = lower;
-  std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](char c) { return static_cast<char>(std::toupper(c)); });
   EXPECT_EQ((SecretSharingPubkey{lower, 1}.parsed_pubkey().value()), key);
   EXPECT_EQ((SecretSharingPubkey{upper, 1}.parsed_pubkey().value()), key);
 
@@ -145,7 +153,8 @@ TEST(SecretEncryption, EncryptSecretChecksTheKeyTextFirst) {
   EXPECT_EQ(tavro::core::read_u64_le(&payload[1]), 77u);
   expect_invalid_input(encrypt_secret({}, creator(), SecretSharingPubkey{"abc", 1}),
                        "Threshold public key is not valid hex: Odd number of digits");
-  expect_invalid_input(encrypt_secret({}, creator(), SecretSharingPubkey{key_text, 1}), "Secret cannot be empty");
+  expect_invalid_input(encrypt_secret({}, creator(), SecretSharingPubkey{key_text, 1}),
+                       "Secret cannot be empty");
 }
 
 }  // namespace
