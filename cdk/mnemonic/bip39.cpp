@@ -19,6 +19,7 @@ namespace {
 
 constexpr std::size_t kBitsPerWord = 11;
 constexpr std::size_t kMaxWordLength = 8;  // longest word of the English list
+constexpr std::size_t kMaxWordCount = 24;
 
 // Each English word packed into 8 bytes, so that a lookup can compare every
 // entry without branching on the (secret) word.
@@ -36,9 +37,10 @@ const std::array<std::uint64_t, kEnglishWordCount>& packed_english_words() {
   return table;
 }
 
-// The word's index in the list, or -1. Only the word's length and whether it
-// is made of a-z steer the control flow; which entry matches does not.
-std::int32_t english_word_index(std::span<const std::uint8_t> word) noexcept {
+// The word's index in the list, or -1. In constant time, only the word's
+// length and whether it is made of a-z steer the control flow; which entry
+// matches does not.
+std::int32_t english_word_index(std::span<const std::uint8_t> word, bool constant_time) noexcept {
   if (word.empty() || word.size() > kMaxWordLength ||
       !std::all_of(word.begin(), word.end(), [](std::uint8_t c) { return c >= 'a' && c <= 'z'; })) {
     return -1;
@@ -46,6 +48,15 @@ std::int32_t english_word_index(std::span<const std::uint8_t> word) noexcept {
   std::uint64_t wanted = 0;
   std::memcpy(&wanted, word.data(), word.size());
   const auto& table = packed_english_words();
+  if (!constant_time) {
+    const auto& words = english_words();
+    const std::string_view text(reinterpret_cast<const char*>(word.data()), word.size());
+    const auto found = std::lower_bound(words.begin(), words.end(), text);
+    if (found == words.end() || *found != text) {
+      return -1;
+    }
+    return static_cast<std::int32_t>(found - words.begin());
+  }
   std::uint64_t found = 0;
   std::uint64_t index = 0;
   for (std::uint64_t i = 0; i < kEnglishWordCount; ++i) {
@@ -101,7 +112,7 @@ std::vector<WordSpan> split_words(std::span<const std::uint8_t> text) {
 }
 
 bool is_valid_word_count(std::size_t count) noexcept {
-  return count >= 12 && count <= 24 && count % 3 == 0;
+  return count >= 12 && count <= kMaxWordCount && count % 3 == 0;
 }
 
 // Bit `bit` (most significant first) of a byte string.
@@ -164,7 +175,9 @@ std::expected<ParsedMnemonic, Bip39Error> parse_english_mnemonic(std::string_vie
   std::size_t joined_size = 0;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const auto word = normalized.span().subspan(words[i].offset, words[i].size);
-    const std::int32_t index = english_word_index(word);
+    // A phrase of more than 24 words is refused anyway: it gets the fast
+    // lookup, so that a huge text cannot make parsing slow.
+    const std::int32_t index = english_word_index(word, words.size() <= kMaxWordCount);
     if (index < 0) {
       return std::unexpected(Bip39Error{Bip39Error::Kind::UnknownWord, i});
     }

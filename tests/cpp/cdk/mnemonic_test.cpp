@@ -77,6 +77,18 @@ TEST(Bip39, ChecksRunInOrderWordThenCountThenChecksum) {
   }
 }
 
+TEST(Bip39, LongPhrasesAreRefusedQuickly) {
+  std::string phrase;
+  for (int i = 0; i < 300000; ++i) {
+    phrase += "abandon ";
+  }
+  EXPECT_EQ(parse_english_mnemonic(phrase).error().to_string(),
+            "invalid number of words in phrase: 300000");
+  phrase += "abandoned";
+  EXPECT_EQ(parse_english_mnemonic(phrase).error().to_string(),
+            "invalid word in phrase with index 300000");
+}
+
 TEST(Bip39, AnyWhiteSpaceSeparatesWordsAndTheSeedUsesSingleSpaces) {
   const auto expected = keypair_from_mnemonic(kZeroPhrase, std::nullopt).value().pubkey();
   std::string spaced(kZeroPhrase);
