@@ -183,8 +183,9 @@ Result<std::array<std::uint8_t, 32>> SecretSharingPubkey::parsed_pubkey() const 
   if (pubkey.size() % 2 != 0) {
     return fail(TavroError::invalid_input(std::string(kNotHex) + "Odd number of digits"));
   }
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(pubkey.size() / 2);
+  // The whole text is checked as hex before its length, but only 32 bytes
+  // are ever kept, whatever the node sent.
+  std::array<std::uint8_t, 32> key{};
   for (std::size_t i = 0; i < pubkey.size(); i += 2) {
     const int high = hex_digit(pubkey[i]);
     const int low = hex_digit(pubkey[i + 1]);
@@ -194,14 +195,14 @@ Result<std::array<std::uint8_t, 32>> SecretSharingPubkey::parsed_pubkey() const 
                                                         kNotHex, quote_character(pubkey, position),
                                                         position)));
     }
-    bytes.push_back(static_cast<std::uint8_t>(high << 4 | low));
+    if (i / 2 < key.size()) {
+      key[i / 2] = static_cast<std::uint8_t>(high << 4 | low);
+    }
   }
-  if (bytes.size() != 32) {
+  if (pubkey.size() / 2 != key.size()) {
     return fail(TavroError::invalid_input(
-        fmt::format("Threshold public key must be 32 bytes, got {}", bytes.size())));
+        fmt::format("Threshold public key must be 32 bytes, got {}", pubkey.size() / 2)));
   }
-  std::array<std::uint8_t, 32> key;
-  std::copy(bytes.begin(), bytes.end(), key.begin());
   return key;
 }
 

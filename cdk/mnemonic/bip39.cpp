@@ -45,9 +45,6 @@ std::int32_t english_word_index(std::span<const std::uint8_t> word, bool constan
       !std::all_of(word.begin(), word.end(), [](std::uint8_t c) { return c >= 'a' && c <= 'z'; })) {
     return -1;
   }
-  std::uint64_t wanted = 0;
-  std::memcpy(&wanted, word.data(), word.size());
-  const auto& table = packed_english_words();
   if (!constant_time) {
     const auto& words = english_words();
     const std::string_view text(reinterpret_cast<const char*>(word.data()), word.size());
@@ -57,6 +54,9 @@ std::int32_t english_word_index(std::span<const std::uint8_t> word, bool constan
     }
     return static_cast<std::int32_t>(found - words.begin());
   }
+  std::uint64_t wanted = 0;
+  std::memcpy(&wanted, word.data(), word.size());
+  const auto& table = packed_english_words();
   std::uint64_t found = 0;
   std::uint64_t index = 0;
   for (std::uint64_t i = 0; i < kEnglishWordCount; ++i) {
