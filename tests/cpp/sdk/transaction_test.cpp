@@ -8,19 +8,12 @@
 
 #include "core/panic.hpp"
 #include "sdk/compact_u16.hpp"
+#include "test_hex.hpp"
 
 namespace tavro::sdk {
 namespace {
 
-std::string hex(std::span<const std::uint8_t> bytes) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string text;
-  for (const std::uint8_t b : bytes) {
-    text += digits[b >> 4];
-    text += digits[b & 15];
-  }
-  return text;
-}
+using testing::hex;
 
 Keypair keypair(std::uint8_t fill) {
   std::array<std::uint8_t, 32> seed{};
