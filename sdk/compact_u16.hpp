@@ -26,10 +26,6 @@ struct LengthError {
 
 constexpr bool fits(std::size_t count) noexcept { return count <= kMax; }
 
-constexpr std::size_t encoded_size(std::uint16_t value) noexcept {
-  return value < 0x80 ? 1 : value < 0x4000 ? 2 : 3;
-}
-
 // Writes `value` to any writer of core/little_endian.hpp's interface.
 template <class Writer>
 void write(Writer& writer, std::uint16_t value) {

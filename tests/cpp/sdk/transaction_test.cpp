@@ -42,7 +42,6 @@ TEST(CompactU16, BoundaryTable) {
     const auto encoded = compact_u16::encode(value);
     ASSERT_TRUE(encoded);
     EXPECT_EQ(hex(*encoded), bytes);
-    EXPECT_EQ(compact_u16::encoded_size(static_cast<std::uint16_t>(value)), bytes.size() / 2);
   }
   EXPECT_EQ(compact_u16::encode(65536).error().to_string(), "length larger than u16");
   EXPECT_FALSE(compact_u16::encode(std::uint64_t{1} << 40));
