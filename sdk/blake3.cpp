@@ -13,12 +13,10 @@ constexpr std::array<std::uint32_t, 8> kIv = {0x6A09E667, 0xBB67AE85, 0x3C6EF372
 constexpr std::array<std::size_t, 16> kPermutation = {2, 6, 3, 10, 7, 0, 4, 13,
                                                       1, 11, 12, 5, 9, 14, 15, 8};
 
-enum Flag : std::uint32_t {
-  kChunkStart = 1 << 0,
-  kChunkEnd = 1 << 1,
-  kParent = 1 << 2,
-  kRoot = 1 << 3,
-};
+constexpr std::uint32_t kChunkStart = 1 << 0;
+constexpr std::uint32_t kChunkEnd = 1 << 1;
+constexpr std::uint32_t kParent = 1 << 2;
+constexpr std::uint32_t kRoot = 1 << 3;
 
 using Words = std::array<std::uint32_t, 8>;
 using BlockWords = std::array<std::uint32_t, 16>;
