@@ -115,15 +115,19 @@ struct Message {
 
   // True when every list fits its compact-u16 count prefix.
   bool lengths_fit() const noexcept;
-  // Writes the wire bytes to a measuring or writing pass; lengths must fit.
-  void encode(core::SizeCounter& writer) const;
-  void encode(core::ByteWriter& writer) const;
 
   // The wire bytes. Every list must hold at most 65535 items; a longer one
   // stops the operation before anything is allocated.
   std::vector<std::uint8_t> serialize() const;
 
   friend bool operator==(const Message&, const Message&) = default;
+
+ private:
+  friend struct Transaction;
+  // Writes the wire bytes to a measuring or writing pass; the caller has
+  // checked lengths_fit().
+  void encode(core::SizeCounter& writer) const;
+  void encode(core::ByteWriter& writer) const;
 };
 
 // Milliseconds since the Unix epoch by the system clock, 0 when the count does
