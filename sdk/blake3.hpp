@@ -8,7 +8,7 @@
 namespace tavro::sdk {
 
 // BLAKE3 in its plain hashing mode with a 32-byte output; portable code, one
-// compression at a time. Input may arrive in pieces of any size.
+// compression at a time. Input may be given over several calls of any size.
 class Blake3 {
  public:
   static constexpr std::size_t kOutputSize = 32;

@@ -131,18 +131,18 @@ std::optional<std::vector<std::uint16_t>> parse_ipv6_groups(std::string_view tex
   if (text.empty()) return groups;
   while (true) {
     const std::size_t colon = text.find(':');
-    const std::string_view piece = text.substr(0, colon);
+    const std::string_view group_text = text.substr(0, colon);
     const bool last = colon == std::string_view::npos;
-    if (last && allow_ipv4_tail && piece.find('.') != std::string_view::npos) {
-      const auto ipv4 = parse_ipv4(piece);
+    if (last && allow_ipv4_tail && group_text.find('.') != std::string_view::npos) {
+      const auto ipv4 = parse_ipv4(group_text);
       if (!ipv4) return std::nullopt;
       groups.push_back(static_cast<std::uint16_t>(ipv4->octets[0] << 8 | ipv4->octets[1]));
       groups.push_back(static_cast<std::uint16_t>(ipv4->octets[2] << 8 | ipv4->octets[3]));
       return groups;
     }
-    if (piece.empty() || piece.size() > 4 || groups.size() == 8) return std::nullopt;
+    if (group_text.empty() || group_text.size() > 4 || groups.size() == 8) return std::nullopt;
     unsigned value = 0;
-    for (const char c : piece) {
+    for (const char c : group_text) {
       const int digit = hex_value(c);
       if (digit < 0) return std::nullopt;
       value = value << 4 | static_cast<unsigned>(digit);

@@ -21,7 +21,7 @@ std::vector<std::uint8_t> input_of(std::size_t length) {
 }
 
 // Vectors from the `blake3` Python package (data/make_blake3_vectors.py).
-TEST(Blake3, MatchesReferenceVectorsWhetherFedWholeOrInPieces) {
+TEST(Blake3, MatchesReferenceVectorsWhetherFedWholeOrInSteps) {
   std::ifstream vectors(TAVRO_TEST_DATA_DIR "/blake3_vectors.txt");
   ASSERT_TRUE(vectors) << "missing blake3_vectors.txt";
   std::size_t length;
@@ -31,12 +31,12 @@ TEST(Blake3, MatchesReferenceVectorsWhetherFedWholeOrInPieces) {
     SCOPED_TRACE(length);
     const auto input = input_of(length);
     EXPECT_EQ(hex(Blake3::hash(input)), expected);
-    for (const std::size_t piece : {1u, 63u, 64u, 1000u, 1024u}) {
+    for (const std::size_t step : {1u, 63u, 64u, 1000u, 1024u}) {
       Blake3 hasher;
-      for (std::size_t at = 0; at < input.size(); at += piece) {
-        hasher.update(std::span(input).subspan(at, std::min(piece, input.size() - at)));
+      for (std::size_t at = 0; at < input.size(); at += step) {
+        hasher.update(std::span(input).subspan(at, std::min(step, input.size() - at)));
       }
-      EXPECT_EQ(hex(hasher.finalize()), expected) << "in pieces of " << piece;
+      EXPECT_EQ(hex(hasher.finalize()), expected) << "in steps of " << step;
     }
     ++count;
   }
