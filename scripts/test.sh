@@ -12,6 +12,4 @@ python3 -m pip install --no-build-isolation --disable-pip-version-check --root-u
   -Ccmake.define.TAVRO_BUILD_TESTS=ON
 
 ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" --timeout 300
-# Helper programs of the Python tests, built with the C++ tests above.
-export TAVRO_WRITE_TRANSACTION="$PWD/$build_dir/tests/cpp/tools/tavro_write_transaction"
-python3 -m pytest tests/py -q
+TAVRO_TEST_TOOLS_DIR="$PWD/$build_dir/tests/cpp/tools" python3 -m pytest tests/py -q

@@ -1,31 +1,15 @@
 """Decodes transactions written by the C++ writer with a decoder of its own.
 
-The decoder uses only struct and PyNaCl; the C++ side is driven through the
-helper program tavro_write_transaction (tests/cpp/tools). scripts/test.sh
-names it in TAVRO_WRITE_TRANSACTION; outside that script the test looks in
-build/*/ and skips when no build has it.
+The decoder uses only struct and PyNaCl; the C++ side is the native test
+program write_transaction (tests/cpp/tools/write_transaction.cpp).
 """
-import os
 import struct
-import subprocess
-from pathlib import Path
 
 import pytest
 from nacl.signing import SigningKey
 
-ROOT = Path(__file__).resolve().parents[2]
 SYSTEM_PROGRAM = bytes(32)
 RISC_V_LOADER = bytes.fromhex("065548f1ba78cb527f00e2b3e71aea5f324acaa5e7bb7aaf18881a8b00000000")
-
-
-def tool() -> Path:
-    named = os.environ.get("TAVRO_WRITE_TRANSACTION")
-    if named:
-        return Path(named)
-    found = sorted(ROOT.glob("build/*/tests/cpp/tools/tavro_write_transaction"))
-    if not found:
-        pytest.skip("tavro_write_transaction is not built")
-    return found[0]
 
 
 class Reader:
@@ -94,14 +78,13 @@ CASES = [
 
 
 @pytest.mark.parametrize("amount,valid_from,prefix,occ,offset,payload", CASES)
-def test_cpp_transaction_decodes_and_verifies(amount, valid_from, prefix, occ, offset, payload):
+def test_cpp_transaction_decodes_and_verifies(native_tool, amount, valid_from, prefix, occ,
+                                              offset, payload):
     payer_seed, program_seed = bytes([0x11] * 32), bytes(range(32))
     recipient = bytes([0xEE] * 32)
-    run = subprocess.run(
-        [str(tool()), payer_seed.hex(), program_seed.hex(), recipient.hex(), str(amount),
-         str(valid_from), str(prefix), str(occ), str(offset), payload.hex()],
-        capture_output=True, text=True, timeout=60, check=True)
-    tx = decode(bytes.fromhex(run.stdout.strip()))
+    output = native_tool("write_transaction", payer_seed.hex(), program_seed.hex(), recipient.hex(),
+                         amount, valid_from, prefix, occ, offset, payload.hex())
+    tx = decode(bytes.fromhex(output.decode().strip()))
 
     payer = SigningKey(payer_seed).verify_key
     program = SigningKey(program_seed).verify_key

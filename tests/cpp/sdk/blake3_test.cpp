@@ -5,12 +5,12 @@
 #include <fstream>
 #include <string>
 
-#include "test_hex.hpp"
+#include "tests/cpp/support/hex.hpp"
 
 namespace tavro::sdk {
 namespace {
 
-using testing::hex;
+using test::to_hex;
 
 std::vector<std::uint8_t> input_of(std::size_t length) {
   std::vector<std::uint8_t> input(length);
@@ -30,13 +30,13 @@ TEST(Blake3, MatchesReferenceVectorsWhetherFedWholeOrInSteps) {
   while (vectors >> length >> expected) {
     SCOPED_TRACE(length);
     const auto input = input_of(length);
-    EXPECT_EQ(hex(Blake3::hash(input)), expected);
+    EXPECT_EQ(to_hex(Blake3::hash(input)), expected);
     for (const std::size_t step : {1u, 63u, 64u, 1000u, 1024u}) {
       Blake3 hasher;
       for (std::size_t at = 0; at < input.size(); at += step) {
         hasher.update(std::span(input).subspan(at, std::min(step, input.size() - at)));
       }
-      EXPECT_EQ(hex(hasher.finalize()), expected) << "in steps of " << step;
+      EXPECT_EQ(to_hex(hasher.finalize()), expected) << "in steps of " << step;
     }
     ++count;
   }

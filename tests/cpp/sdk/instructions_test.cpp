@@ -3,12 +3,12 @@
 #include "sdk/loader_riscv.hpp"
 #include "sdk/loader_wasm.hpp"
 #include "sdk/system_instruction.hpp"
-#include "test_hex.hpp"
+#include "tests/cpp/support/hex.hpp"
 
 namespace tavro::sdk {
 namespace {
 
-using testing::hex;
+using test::to_hex;
 
 Pubkey key(std::uint8_t fill) {
   Pubkey::Bytes bytes{};
@@ -31,15 +31,15 @@ TEST(SystemInstruction, EncodesTransferAndCreateAccount) {
   const Instruction transfer = system_instruction::transfer(key(1), key(2), 1);
   EXPECT_EQ(transfer.program_id, Pubkey{});
   EXPECT_EQ(transfer.accounts, (std::vector{SW(key(1)), W(key(2))}));
-  EXPECT_EQ(hex(transfer.data), "02000000" "0100000000000000");
+  EXPECT_EQ(to_hex(transfer.data), "02000000" "0100000000000000");
 
   const Instruction create =
       system_instruction::create_account(key(1), key(2), 0x0102030405060708, 0x20, key(0xAA));
   EXPECT_EQ(create.program_id, Pubkey{});
   EXPECT_EQ(create.accounts, (std::vector{SW(key(1)), SW(key(2))}));
   EXPECT_EQ(create.data.size(), 52u);
-  EXPECT_EQ(hex(create.data),
-            "00000000" "0807060504030201" "2000000000000000" + hex(key(0xAA).bytes()));
+  EXPECT_EQ(to_hex(create.data),
+            "00000000" "0807060504030201" "2000000000000000" + to_hex(key(0xAA).bytes()));
 }
 
 TEST(LoaderInstruction, BothLoadersShareTheEncoding) {
@@ -64,13 +64,13 @@ TEST(LoaderInstruction, BothLoadersShareTheEncoding) {
     for (const Instruction* ix : {&loader.write, &loader.set_length, &loader.deploy, &loader.retract}) {
       EXPECT_EQ(ix->program_id, loader.id);
     }
-    EXPECT_EQ(hex(loader.write.data), "00000000" "00010000" "0300000000000000" "deadbf");
+    EXPECT_EQ(to_hex(loader.write.data), "00000000" "00010000" "0300000000000000" "deadbf");
     EXPECT_EQ(loader.write.accounts, (std::vector{W(program), S(authority)}));
-    EXPECT_EQ(hex(loader.set_length.data), "02000000" "04030201");
+    EXPECT_EQ(to_hex(loader.set_length.data), "02000000" "04030201");
     EXPECT_EQ(loader.set_length.accounts, (std::vector{W(program), S(authority), W(recipient)}));
-    EXPECT_EQ(hex(loader.deploy.data), "03000000");
+    EXPECT_EQ(to_hex(loader.deploy.data), "03000000");
     EXPECT_EQ(loader.deploy.accounts, (std::vector{W(program), S(authority)}));
-    EXPECT_EQ(hex(loader.retract.data), "04000000");
+    EXPECT_EQ(to_hex(loader.retract.data), "04000000");
     EXPECT_EQ(loader.retract.accounts, (std::vector{W(program), S(authority)}));
   }
 }

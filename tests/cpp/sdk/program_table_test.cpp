@@ -6,7 +6,7 @@
 #include <new>
 
 #include "sdk/blake3.hpp"
-#include "test_hex.hpp"
+#include "tests/cpp/support/hex.hpp"
 
 // Records the largest allocation so a test can show that a parse allocated
 // nothing sized by an untrusted count.
@@ -27,8 +27,8 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace tavro::sdk::qiv_wasm_v1_loader {
 namespace {
 
-using testing::hex;
-using testing::unhex;
+using test::to_hex;
+using test::from_hex;
 
 std::vector<std::uint8_t> program_of(std::size_t length, std::uint8_t seed) {
   std::vector<std::uint8_t> program(length);
@@ -42,7 +42,7 @@ TEST(ProgramTable, SingleProgramPayload) {
   const auto program = program_of(5, 0x61);
   const auto payload = create_single_program_payload(program);
   ASSERT_TRUE(payload);
-  EXPECT_EQ(hex(*payload), "01000000" "2c000000" "05000000" + hex(Blake3::hash(program)) + hex(program));
+  EXPECT_EQ(to_hex(*payload), "01000000" "2c000000" "05000000" + to_hex(Blake3::hash(program)) + to_hex(program));
   EXPECT_EQ(payload->size(), 44u + 5);
   const std::span<const std::uint8_t> one[] = {program};
   EXPECT_EQ(create_multi_program_payload(one), payload);
@@ -67,26 +67,26 @@ TEST(ProgramTable, MultiProgramPayloadRoundTrips) {
   }
 
   const auto empty = create_multi_program_payload({});
-  EXPECT_EQ(hex(*empty), "00000000");
+  EXPECT_EQ(to_hex(*empty), "00000000");
   EXPECT_EQ(parse_program_table(*empty), (ProgramTable{0, {}}));
 }
 
 TEST(ProgramTable, ParseNeedsTheCountAndEveryAnnouncedEntry) {
   const auto entry = "01000000" "2c000000" "00000000" + std::string(64, '7');
-  EXPECT_EQ(parse_program_table(unhex("010000")), std::nullopt);
-  EXPECT_EQ(parse_program_table(unhex("01000000")), std::nullopt);
-  EXPECT_EQ(parse_program_table(std::span<const std::uint8_t>(unhex(entry)).first(43)), std::nullopt);
+  EXPECT_EQ(parse_program_table(from_hex("010000")), std::nullopt);
+  EXPECT_EQ(parse_program_table(from_hex("01000000")), std::nullopt);
+  EXPECT_EQ(parse_program_table(std::span<const std::uint8_t>(from_hex(entry)).first(43)), std::nullopt);
   // Exactly 44 bytes: the entry is read though no program bytes follow.
-  const auto table = parse_program_table(unhex(entry));
+  const auto table = parse_program_table(from_hex(entry));
   ASSERT_TRUE(table);
   EXPECT_EQ(table->entries.size(), 1u);
   EXPECT_EQ(table->entries[0].offset, 44u);
   EXPECT_EQ(table->entries[0].length, 0u);
-  EXPECT_EQ(hex(table->entries[0].hash), std::string(64, '7'));
+  EXPECT_EQ(to_hex(table->entries[0].hash), std::string(64, '7'));
 }
 
 TEST(ProgramTable, HugeCountIsRefusedWithoutAllocating) {
-  const auto payload = unhex("ffffffff");
+  const auto payload = from_hex("ffffffff");
   largest_allocation = 0;
   EXPECT_EQ(parse_program_table(payload), std::nullopt);
   EXPECT_EQ(largest_allocation, 0u);
@@ -94,9 +94,9 @@ TEST(ProgramTable, HugeCountIsRefusedWithoutAllocating) {
 
 TEST(ProgramTable, EntriesEndingPast4GiBAreRefused) {
   // offset 0xFFFFFF00 + length 0x100 ends exactly at 2^32.
-  EXPECT_EQ(parse_program_table(unhex("01000000" "00ffffff" "00010000" + std::string(64, '0'))),
+  EXPECT_EQ(parse_program_table(from_hex("01000000" "00ffffff" "00010000" + std::string(64, '0'))),
             std::nullopt);
-  EXPECT_TRUE(parse_program_table(unhex("01000000" "00ffffff" "ff000000" + std::string(64, '0'))));
+  EXPECT_TRUE(parse_program_table(from_hex("01000000" "00ffffff" "ff000000" + std::string(64, '0'))));
 }
 
 TEST(ProgramTable, PayloadsOf4GiBOrMoreAreRefused) {

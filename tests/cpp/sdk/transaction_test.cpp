@@ -8,12 +8,12 @@
 
 #include "core/panic.hpp"
 #include "sdk/compact_u16.hpp"
-#include "test_hex.hpp"
+#include "tests/cpp/support/hex.hpp"
 
 namespace tavro::sdk {
 namespace {
 
-using testing::hex;
+using test::to_hex;
 
 Keypair keypair(std::uint8_t fill) {
   std::array<std::uint8_t, 32> seed{};
@@ -41,7 +41,7 @@ TEST(CompactU16, BoundaryTable) {
     SCOPED_TRACE(value);
     const auto encoded = compact_u16::encode(value);
     ASSERT_TRUE(encoded);
-    EXPECT_EQ(hex(*encoded), bytes);
+    EXPECT_EQ(to_hex(*encoded), bytes);
   }
   EXPECT_EQ(compact_u16::encode(65536).error().to_string(), "length larger than u16");
   EXPECT_FALSE(compact_u16::encode(std::uint64_t{1} << 40));
@@ -56,15 +56,15 @@ TEST(Transaction, SmallestSignedTransactionBytes) {
 
   const auto message = transaction.message_data();
   ASSERT_EQ(message.size(), 54u);
-  EXPECT_EQ(hex(message), "010000" "01" + hex(payer.pubkey().bytes()) + "ffffffffffffffff" +
+  EXPECT_EQ(to_hex(message), "010000" "01" + to_hex(payer.pubkey().bytes()) + "ffffffffffffffff" +
                               "0102030405060708" "01" "00");
 
   const auto bytes = transaction.serialize();
   ASSERT_TRUE(bytes);
   ASSERT_EQ(bytes->size(), 119u);
   EXPECT_EQ((*bytes)[0], 1);
-  EXPECT_EQ(hex(std::span(*bytes).subspan(1, 64)), hex(transaction.signatures[0].bytes()));
-  EXPECT_EQ(hex(std::span(*bytes).subspan(65)), hex(message));
+  EXPECT_EQ(to_hex(std::span(*bytes).subspan(1, 64)), to_hex(transaction.signatures[0].bytes()));
+  EXPECT_EQ(to_hex(std::span(*bytes).subspan(65)), to_hex(message));
   EXPECT_TRUE(verifies(transaction.signatures[0], message, payer.pubkey()));
 }
 
@@ -76,9 +76,9 @@ TEST(Transaction, InstructionPrefixesFollowTheirLengths) {
     const auto bytes = message.serialize();
     // ... 00 (occ) | 01 (one instruction) | program index | 01 account | index | data prefix.
     const std::size_t at = 3 + 1 + 3 * 32 + 8 + 8 + 1 + 1;
-    EXPECT_EQ(hex(std::span(bytes).subspan(at, 3)), "020101");
-    const std::string prefix = hex(*compact_u16::encode(length));
-    EXPECT_EQ(hex(std::span(bytes).subspan(at + 3, prefix.size() / 2)), prefix);
+    EXPECT_EQ(to_hex(std::span(bytes).subspan(at, 3)), "020101");
+    const std::string prefix = to_hex(*compact_u16::encode(length));
+    EXPECT_EQ(to_hex(std::span(bytes).subspan(at + 3, prefix.size() / 2)), prefix);
     EXPECT_EQ(bytes.size(), at + 3 + prefix.size() / 2 + length);
   }
 }

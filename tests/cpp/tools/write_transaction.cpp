@@ -1,7 +1,7 @@
 // Writes one signed transaction, as hex on standard output, for a decoder
 // written independently of this code (tests/py/test_transaction_wire.py).
 //
-// usage: tavro_write_transaction PAYER_SEED PROGRAM_SEED RECIPIENT AMOUNT
+// usage: write_transaction PAYER_SEED PROGRAM_SEED RECIPIENT AMOUNT
 //            VALID_FROM CONFIG_HASH_PREFIX OCC WRITE_OFFSET WRITE_DATA
 //
 // Seeds and the recipient key are 64 hex digits, WRITE_DATA any even number of
