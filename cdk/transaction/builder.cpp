@@ -4,12 +4,12 @@
 #include <unordered_map>
 
 #include "core/little_endian.hpp"
+#include "sdk/compact_u16.hpp"
 
 namespace tavro::cdk::transaction {
 namespace {
 
-// Counts and lengths are written as compact-u16 but capped at 32767, which
-// keeps every prefix at three bytes or fewer.
+// Counts and lengths are written as compact-u16, capped at 32767.
 constexpr std::size_t kMaxCompactLength = 32767;
 
 Result<void> check_length(std::size_t length) {
@@ -19,13 +19,9 @@ Result<void> check_length(std::size_t length) {
   return {};
 }
 
+// Only after check_length: the value fits 15 bits.
 void write_length(core::ByteWriter& out, std::size_t length) {
-  auto value = static_cast<std::uint32_t>(length);
-  while (value >= 0x80) {
-    out.u8(static_cast<std::uint8_t>(value | 0x80));
-    value >>= 7;
-  }
-  out.u8(static_cast<std::uint8_t>(value));
+  sdk::compact_u16::write(out, static_cast<std::uint16_t>(length));
 }
 
 struct KeyEntry {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cdk/transaction/builder.hpp"
+#include "sdk/message.hpp"
 #include "tests/cpp/support/hex.hpp"
 
 namespace {
@@ -140,6 +141,34 @@ TEST(SerializeTransaction, SignatureChecks) {
   const std::span<const std::uint8_t> signatures[] = {short_signature};
   EXPECT_EQ(serialize_transaction(signatures, message).error().to_string(),
             "Transaction error: Invalid signature length");
+}
+
+}  // namespace
+
+namespace {
+
+// The builder writes its own message; it must agree byte for byte with the
+// ledger's message compilation for the same instructions.
+TEST(TransactionBuilder, AgreesWithTheLedgerMessage) {
+  const Pubkey payer = key(0x77), a = key(0x10), b = key(0x90), program = key(0x42);
+  const Instruction cdk_instructions[] = {
+      transfer_instruction(payer, a, 42),
+      {program, {{b, true, false}, {a, false, true}, {b, false, false}, {payer, false, false}}, {1, 2, 3}},
+      {b, {}, std::vector<std::uint8_t>(300, 9)},
+  };
+  TransactionBuilder builder(payer, -5, 77);
+  builder.occ = true;
+  std::vector<tavro::sdk::Instruction> ledger_instructions;
+  for (const auto& instruction : cdk_instructions) {
+    builder.add_instruction(instruction);
+    tavro::sdk::Instruction converted{instruction.program_id, {}, instruction.data};
+    for (const auto& meta : instruction.accounts) {
+      converted.accounts.push_back({meta.pubkey, meta.is_signer, meta.is_writable});
+    }
+    ledger_instructions.push_back(std::move(converted));
+  }
+  const auto ledger = tavro::sdk::Message::new_with_valid_from(ledger_instructions, payer, -5, 77, true);
+  EXPECT_EQ(builder.build().value(), ledger.serialize());
 }
 
 }  // namespace
