@@ -2,10 +2,8 @@
 independent libraries, through the keyring_crypto_tool helper program (the
 Python module does not offer these functions directly)."""
 
-import os
 import pathlib
 import random
-import subprocess
 
 import mnemonic
 import pytest
@@ -23,20 +21,16 @@ rng = random.Random(7)
 
 
 @pytest.fixture(scope="module")
-def tool():
-    folder = os.environ.get("TAVRO_TEST_TOOLS_DIR")
-    if not folder:
-        pytest.fail("TAVRO_TEST_TOOLS_DIR is not set: run scripts/test.sh")
-    path = pathlib.Path(folder) / "keyring_crypto_tool"
-    assert path.is_file(), f"{path} was not built"
+def tool(native_tool):
+    """keyring_crypto_tool: arguments as lines on stdin, "ok <value>" or "error <text>" out."""
 
     def run(command, *lines, argument=None, whole_output=False):
-        args = [str(path), command] + ([str(argument)] if argument is not None else [])
-        done = subprocess.run(args, input="".join(f"{line}\n" for line in lines), capture_output=True,
-                              text=True, check=True, timeout=60)
+        args = [command] + ([argument] if argument is not None else [])
+        stdin = "".join(f"{line}\n" for line in lines).encode()
+        output = native_tool("keyring_crypto_tool", *args, input=stdin).decode()
         if whole_output:
-            return done.stdout
-        status, _, value = done.stdout.rstrip("\n").partition(" ")
+            return output
+        status, _, value = output.rstrip("\n").partition(" ")
         return status, value
 
     return run

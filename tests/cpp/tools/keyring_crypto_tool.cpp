@@ -17,30 +17,17 @@
 #include "cdk/mnemonic.hpp"
 #include "cdk/mnemonic/english_words.hpp"
 #include "cdk/secret_encryption.hpp"
+#include "tests/cpp/support/hex.hpp"
 
 namespace {
 
 using namespace tavro::cdk;
+using tavro::test::from_hex;
+using tavro::test::to_hex;
 
-std::vector<std::uint8_t> from_hex(const std::string& hex) {
-  std::vector<std::uint8_t> bytes;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  }
-  return bytes;
+std::string text_of(const std::vector<std::uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
 }
-
-std::string to_hex(std::span<const std::uint8_t> bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (const auto b : bytes) {
-    hex += kDigits[b >> 4];
-    hex += kDigits[b & 15];
-  }
-  return hex;
-}
-
-std::string text_of(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 std::string next_line() {
   std::string line;
