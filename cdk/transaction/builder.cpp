@@ -1,6 +1,7 @@
 #include "cdk/transaction/builder.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 
 #include "core/little_endian.hpp"
@@ -138,6 +139,45 @@ Result<std::vector<std::uint8_t>> TransactionBuilder::build() const {
     out.bytes(instruction.data);
   }
   return message;
+}
+
+namespace {
+
+Result<std::vector<std::uint8_t>> signed_transaction(std::span<const std::uint8_t> message,
+                                                     const Result<sdk::Signature>& signature) {
+  if (!signature) {
+    return fail(signature.error());
+  }
+  const std::span<const std::uint8_t> signatures[] = {signature->bytes()};
+  return serialize_transaction(signatures, message);
+}
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>> TransactionBuilder::sign(const Keyring& keyring) const {
+  auto message = build();
+  if (!message) {
+    return message;
+  }
+  if (!account_index) {
+    return signed_transaction(*message, keyring.sign(*message));
+  }
+  // Key pair indices are 32-bit: a wider index names no pair, and is reported
+  // in full rather than narrowed onto another pair.
+  if (*account_index > std::numeric_limits<std::uint32_t>::max()) {
+    return fail(TavroError::keyring(fmt::format("Keypair index {} not found", *account_index)));
+  }
+  return signed_transaction(
+      *message, keyring.sign_with_keypair(*message, static_cast<std::uint32_t>(*account_index)));
+}
+
+Result<std::vector<std::uint8_t>> TransactionBuilder::sign_with_keypair(
+    const Keyring& keyring, std::uint32_t keypair_index) const {
+  auto message = build();
+  if (!message) {
+    return message;
+  }
+  return signed_transaction(*message, keyring.sign_with_keypair(*message, keypair_index));
 }
 
 Result<std::vector<std::uint8_t>> serialize_transaction(

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cdk/error.hpp"
+#include "cdk/keyring/keyring.hpp"
 #include "cdk/transaction/instruction.hpp"
 #include "sdk/pubkey.hpp"
 
@@ -24,6 +25,17 @@ class TransactionBuilder {
 
   // The message bytes; reads the builder and changes nothing.
   Result<std::vector<std::uint8_t>> build() const;
+
+  // The transaction bytes: the message signed once, by the pair that
+  // `account_index` names, or by the keyring's active pair when it is unset.
+  Result<std::vector<std::uint8_t>> sign(const Keyring& keyring) const;
+  // The same, always with the pair `keypair_index`, whatever `account_index` holds.
+  Result<std::vector<std::uint8_t>> sign_with_keypair(const Keyring& keyring,
+                                                      std::uint32_t keypair_index) const;
+  Result<std::vector<std::uint8_t>> sign_with_account(const Keyring& keyring,
+                                                      std::uint32_t keypair_index) const {
+    return sign_with_keypair(keyring, keypair_index);
+  }
 
   sdk::Pubkey payer;
   std::int64_t valid_from;

@@ -4,6 +4,8 @@
 
 #include "cdk/transaction/builder.hpp"
 #include "sdk/message.hpp"
+#include "cdk/utils.hpp"
+#include "core/diagnostics.hpp"
 #include "tests/cpp/support/hex.hpp"
 
 namespace {
@@ -169,6 +171,79 @@ TEST(TransactionBuilder, AgreesWithTheLedgerMessage) {
   }
   const auto ledger = tavro::sdk::Message::new_with_valid_from(ledger_instructions, payer, -5, 77, true);
   EXPECT_EQ(builder.build().value(), ledger.serialize());
+}
+
+}  // namespace
+
+namespace {
+
+Keyring keyring_with_pairs() {
+  std::array<std::uint8_t, 32> seed{};
+  seed.fill(3);
+  Keyring keyring("signer", tavro::sdk::Keypair::from_seed(seed), std::nullopt, std::nullopt);
+  seed.fill(4);
+  keyring.add_keypair(DerivedKeypair(tavro::sdk::Keypair::from_seed(seed), 1, std::nullopt));
+  return keyring;
+}
+
+TEST(TransactionBuilder, SignsWithTheChosenPair) {
+  const Keyring keyring = keyring_with_pairs();
+  TransactionBuilder builder(keyring.pubkey(), 0, 0);
+  builder.add_transfer_instruction(keyring.pubkey(), key(8), 1);
+  const auto message = builder.build().value();
+
+  const auto check = [&](const Result<std::vector<std::uint8_t>>& transaction, std::uint32_t pair) {
+    ASSERT_TRUE(transaction) << transaction.error().to_string();
+    ASSERT_EQ(transaction->size(), 1 + 64 + message.size());
+    EXPECT_EQ((*transaction)[0], 1);
+    EXPECT_TRUE(std::equal(message.begin(), message.end(), transaction->begin() + 65));
+    const auto expected = keyring.get_keypair(pair)->sign(message);
+    EXPECT_TRUE(std::equal(expected.bytes().begin(), expected.bytes().end(), transaction->begin() + 1));
+  };
+  check(builder.sign(keyring), 0);
+  check(builder.sign_with_keypair(keyring, 1), 1);
+  check(builder.sign_with_account(keyring, 1), 1);
+  builder.account_index = 1;
+  check(builder.sign(keyring), 1);
+  check(builder.sign_with_keypair(keyring, 0), 0);
+}
+
+TEST(TransactionBuilder, MissingPairIsReportedWithItsFullIndex) {
+  const Keyring keyring = keyring_with_pairs();
+  TransactionBuilder builder(keyring.pubkey(), 0, 0);
+  const struct {
+    std::uint64_t index;
+    const char* error;
+  } cases[] = {
+      {5, "Keyring error: Keypair index 5 not found"},
+      {4294967296, "Keyring error: Keypair index 4294967296 not found"},
+      {4294967297, "Keyring error: Keypair index 4294967297 not found"},
+  };
+  for (const auto& c : cases) {
+    builder.account_index = c.index;
+    const auto transaction = builder.sign(keyring);
+    ASSERT_FALSE(transaction) << c.index;
+    EXPECT_EQ(transaction.error().to_string(), c.error);
+  }
+  EXPECT_EQ(builder.sign_with_keypair(keyring, 5).error().to_string(),
+            "Keyring error: Keypair index 5 not found");
+}
+
+TEST(ConvertKeyringToKeypair, GivesTheActivePairAndReportsIt) {
+  tavro::core::diag::Capture capture(tavro::core::diag::Level::Debug, "tavro_cdk::utils");
+  Keyring keyring = keyring_with_pairs();
+  ASSERT_TRUE(keyring.set_active_keypair(1));
+  const auto keypair = convert_keyring_to_keypair(keyring).value();
+  EXPECT_EQ(keypair.pubkey(), keyring.pubkey());
+  const std::vector<std::uint8_t> message = {5, 6, 7};
+  EXPECT_EQ(keypair.sign_message(message), keyring.sign(message));
+
+  const auto entries = capture.entries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].fields.at(0).name, "keypair_length");
+  EXPECT_EQ(entries[0].fields.at(0).value, "32");
+  EXPECT_EQ(entries[1].fields.at(0).name, "tavro_s_pubkey");
+  EXPECT_EQ(entries[1].fields.at(0).value, keyring.pubkey_string());
 }
 
 }  // namespace
