@@ -8,13 +8,10 @@
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
+#include <yaml-cpp/node/node.h>
 
 #include "config/error.hpp"
 #include "config/ordered_map.hpp"
-
-namespace YAML {
-class Node;
-}
 
 namespace toml {
 inline namespace v3 {
