@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "config/readers.hpp"
 #include "core/diagnostics.hpp"
 #include "tests/cpp/config/support.hpp"
 
@@ -248,6 +249,48 @@ TEST(InMemoryLayer, AddsValuesInOrderReplacingInPlace) {
   EXPECT_EQ(ConfigValue::object(layer.values), value(R"({"a": 4, "b": 2, "c": 3})"));
   EXPECT_EQ(layer.source, ConfigLayerSource::text_kind7("memory"));
   EXPECT_FALSE(layer.priority.has_value());
+}
+
+}  // namespace
+
+namespace {
+
+namespace detail = tavro::config::detail;
+
+std::string repeated(std::string_view piece, std::size_t count) {
+  std::string text;
+  text.reserve(piece.size() * count);
+  for (std::size_t i = 0; i < count; ++i) {
+    text.append(piece);
+  }
+  return text;
+}
+
+TEST(TomlReader, BoundsTheParsersDescentFromTheText) {
+  const std::string refused[] = {
+      "x = {" + repeated("a.", 100000) + "a = 1}\n",
+      "x = " + repeated("{a = ", 300) + "1" + repeated("}", 300) + "\n",
+      "x = [" + repeated("{a.a.a = [", 100) + "]\n",
+      "[[" + repeated("a.", 300) + "a]]\n",
+      "[t]\n" + repeated("a.", 300) + "a = 1\n",
+  };
+  for (const auto& text : refused) {
+    EXPECT_EQ(detail::read_toml(text).error(), "nesting deeper than 128 levels") << text.substr(0, 40);
+  }
+  // Full stops in strings, comments and values are not levels.
+  const std::string accepted[] = {
+      "s = \"" + repeated("a.", 1000) + "\"\n",
+      "s = '" + repeated("a.", 1000) + "'\n",
+      "s = \"\"\"\n" + repeated("a.", 1000) + "\n\"\"\"\n",
+      "s = '''\n" + repeated("a.\n", 1000) + "'''\n",
+      "# " + repeated("a.", 1000) + "\nx = 1\n",
+      "x = [" + repeated("1.5, ", 1000) + "]\n",
+      "\"" + repeated("a.", 1000) + "\" = 1\n",  // one key, refused later by the tree check
+      "[" + repeated("a.", 100) + "a]\n" + repeated("b.", 100) + "b = 1\n",
+  };
+  for (const auto& text : accepted) {
+    EXPECT_TRUE(detail::read_toml(text).has_value()) << text.substr(0, 40);
+  }
 }
 
 }  // namespace
