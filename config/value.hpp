@@ -13,6 +13,8 @@
 #include "config/error.hpp"
 #include "config/ordered_map.hpp"
 
+// toml++'s node type, declared as its header declares it, so that this header
+// does not pull in the whole TOML reader.
 namespace toml {
 inline namespace v3 {
 class node;

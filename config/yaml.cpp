@@ -3,7 +3,6 @@
 // value model.
 
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
