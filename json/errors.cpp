@@ -41,6 +41,12 @@ void append_quoted(std::string& out, std::string_view text) {
 
 }  // namespace
 
+std::string quoted(std::string_view text) {
+  std::string out;
+  append_quoted(out, text);
+  return out;
+}
+
 std::string format_float(double value) {
   if (std::isnan(value)) {
     return "NaN";

@@ -38,6 +38,10 @@ struct Unexpected {
   std::string describe(NullWord null_word) const;
 };
 
+// The text between double quotes, with quotes, backslashes and control
+// characters escaped by a backslash (\n, \t, \r, \0, else \u{hex}).
+std::string quoted(std::string_view text);
+
 // The shortest decimal text that reads back as `value`, with ".0" added when
 // neither a decimal point nor an exponent is written: 1.0, 2.5, 1e21, 1e-7.
 std::string format_float(double value);
