@@ -12,4 +12,4 @@ python3 -m pip install --no-build-isolation --disable-pip-version-check --root-u
   -Ccmake.define.TAVRO_BUILD_TESTS=ON
 
 ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" --timeout 300
-python3 -m pytest tests/py -q
+TAVRO_TEST_TOOLS_DIR="$PWD/$build_dir/tests/cpp/tools" python3 -m pytest tests/py -q

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "cdk/transaction/builder.hpp"
+#include "tests/cpp/support/hex.hpp"
+
+namespace {
+
+using namespace tavro::cdk;
+using namespace tavro::cdk::transaction;
+using tavro::sdk::Pubkey;
+
+Pubkey key(std::uint8_t first, std::uint8_t last = 0) {
+  Pubkey::Bytes bytes{};
+  bytes[0] = first;
+  bytes[31] = last;
+  return Pubkey(bytes);
+}
+
+TEST(TransactionBuilder, EmptyMessageIs54Bytes) {
+  const Pubkey payer = key(9);
+  TransactionBuilder builder(payer, -1, 0x0102030405060708);
+  builder.occ = true;
+  const auto message = builder.build().value();
+  ASSERT_EQ(message.size(), 54u);
+  EXPECT_EQ(message[0], 1);
+  EXPECT_EQ(message[1], 0);
+  EXPECT_EQ(message[2], 0);
+  EXPECT_EQ(message[3], 1);
+  EXPECT_EQ(std::vector<std::uint8_t>(message.begin() + 4, message.begin() + 36),
+            std::vector<std::uint8_t>(payer.bytes().begin(), payer.bytes().end()));
+  EXPECT_EQ(tavro::test::to_hex(std::span(message).subspan(36, 16)), "ffffffffffffffff0807060504030201");
+  EXPECT_EQ(message[52], 1);  // occ
+  EXPECT_EQ(message[53], 0);  // no instructions
+}
+
+TEST(TransactionBuilder, TransferMessageAndTransactionSizes) {
+  const Pubkey payer = key(5), to = key(3);
+  TransactionBuilder builder(payer, 0, 0);
+  builder.add_transfer_instruction(payer, to, 1000);
+  const auto message = builder.build().value();
+  ASSERT_EQ(message.size(), 135u);
+  // header (1, 0, 1); keys payer, to, system program
+  EXPECT_EQ(message[0], 1);
+  EXPECT_EQ(message[1], 0);
+  EXPECT_EQ(message[2], 1);
+  EXPECT_EQ(message[3], 3);
+  EXPECT_EQ(message[4 + 32], 3);  // `to` second
+  // instruction: program 2, accounts [0, 1], 12 data bytes: tag 2 then 1000
+  EXPECT_EQ(tavro::test::to_hex(std::span(message).subspan(4 + 96 + 17)),
+            "01020200010c02000000e803000000000000");
+
+  const std::vector<std::uint8_t> signature(64, 0xAB);
+  const std::span<const std::uint8_t> signatures[] = {signature};
+  const auto transaction = serialize_transaction(signatures, message).value();
+  EXPECT_EQ(transaction.size(), 200u);
+  EXPECT_EQ(transaction[0], 1);
+}
+
+TEST(TransactionBuilder, MergesFlagsAndOrdersKeysByClassThenBytes) {
+  const Pubkey payer = key(0x50), a = key(0x40), b = key(0x30), c = key(0x20), program = key(0x10);
+  TransactionBuilder builder(payer, 0, 0);
+  builder.add_instruction({program, {{c, false, false}, {b, true, false}, {a, false, true}}, {}});
+  // b becomes signer-writable through the second instruction; the payer named
+  // read-only stays first and writable; the program named writable stays writable.
+  builder.add_instruction({program, {{b, false, true}, {payer, false, false}, {c, false, false},
+                                     {c, false, false}}, {7}});
+  builder.add_instruction({a, {{program, false, true}}, {}});
+  const auto message = builder.build().value();
+  // header: signers payer, b; none read-only signed; c read-only unsigned.
+  EXPECT_EQ(message[0], 2);
+  EXPECT_EQ(message[1], 0);
+  EXPECT_EQ(message[2], 1);
+  ASSERT_EQ(message[3], 5);
+  const Pubkey expected[] = {payer, b, program, a, c};  // writable ones sorted: 0x10 < 0x40
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(message[4 + 32 * i], expected[i].bytes()[0]) << i;
+  }
+  const std::size_t first = 4 + 5 * 32 + 17 + 1;
+  EXPECT_EQ(tavro::test::to_hex(std::span(message).subspan(first)),
+            "0203040103"          // program 2, accounts c, b, a
+            "00"                  // no data
+            "020401000404"        // program 2, accounts b, payer, c, c
+            "0107"                // data [7]
+            "03010200");          // program a, account program, no data
+}
+
+TEST(TransactionBuilder, LengthPrefixesAndTheirLimit) {
+  const struct {
+    std::size_t length;
+    const char* prefix;  // "" when the build must fail
+  } cases[] = {
+      {127, "7f"}, {128, "8001"}, {200, "c801"}, {16383, "ff7f"},
+      {16384, "808001"}, {32767, "ffff01"}, {32768, ""},
+  };
+  const Pubkey payer = key(1), program = key(2);
+  for (const auto& c : cases) {
+    TransactionBuilder builder(payer, 0, 0);
+    builder.add_instruction({program, {}, std::vector<std::uint8_t>(c.length, 0x55)});
+    const auto message = builder.build();
+    if (*c.prefix == '\0') {
+      ASSERT_FALSE(message);
+      EXPECT_EQ(message.error().to_string(), "Transaction error: Array too large (max 32767 items)");
+      continue;
+    }
+    ASSERT_TRUE(message) << c.length;
+    const std::size_t data_prefix_at = 4 + 64 + 17 + 1 + 1 + 1;
+    const std::size_t prefix_size = std::string_view(c.prefix).size() / 2;
+    EXPECT_EQ(tavro::test::to_hex(std::span(*message).subspan(data_prefix_at, prefix_size)), c.prefix);
+    EXPECT_EQ(message->size(), data_prefix_at + prefix_size + c.length);
+  }
+}
+
+TEST(TransactionBuilder, RefusesMoreKeysThanOneByteCanIndex) {
+  TransactionBuilder builder(key(0xFF, 0xFF), 0, 0);
+  Instruction instruction{key(0xFE), {}, {}};
+  for (int i = 0; i < 255; ++i) {
+    instruction.accounts.push_back({key(static_cast<std::uint8_t>(i), 1), false, false});
+  }
+  builder.add_instruction(instruction);
+  const auto message = builder.build();  // 257 keys
+  ASSERT_FALSE(message);
+  EXPECT_EQ(message.error().to_string(), "Transaction error: Too many account keys: 257 (max 256)");
+}
+
+TEST(TransactionBuilder, BuildIsRepeatable) {
+  TransactionBuilder builder(key(1), 7, 8);
+  builder.add_transfer_instruction(key(1), key(2), 5);
+  const auto first = builder.build().value();
+  EXPECT_EQ(builder.build().value(), first);
+  builder.add_transfer_instruction(key(1), key(3), 5);
+  EXPECT_NE(builder.build().value(), first);
+}
+
+TEST(SerializeTransaction, SignatureChecks) {
+  const std::vector<std::uint8_t> message = {1, 2, 3};
+  EXPECT_EQ(serialize_transaction({}, message).value(), (std::vector<std::uint8_t>{0, 1, 2, 3}));
+  const std::vector<std::uint8_t> short_signature(63);
+  const std::span<const std::uint8_t> signatures[] = {short_signature};
+  EXPECT_EQ(serialize_transaction(signatures, message).error().to_string(),
+            "Transaction error: Invalid signature length");
+}
+
+}  // namespace
