@@ -1,5 +1,7 @@
 #include "json/codec.hpp"
 
+#include <fmt/format.h>
+
 namespace tavro::json {
 
 bool Codec<bool>::read(Reader& reader, bool& out) {
@@ -66,6 +68,26 @@ bool next_pair_element(Reader& reader, std::size_t index) {
     return false;
   }
   return more || reader.fail(texts::invalid_length(index, kPair));
+}
+
+namespace {
+std::string array_of_length(std::size_t length) { return fmt::format("an array of length {}", length); }
+}  // namespace
+
+bool begin_fixed_array(Reader& reader, std::size_t length) {
+  Token token;
+  if (!reader.next(token)) {
+    return false;
+  }
+  return token.is_array() || reader.fail_type(token, array_of_length(length));
+}
+
+bool next_fixed_element(Reader& reader, std::size_t index, std::size_t length) {
+  bool more;
+  if (!reader.next_element(more)) {
+    return false;
+  }
+  return more || reader.fail(texts::invalid_length(index, array_of_length(length)));
 }
 
 }  // namespace tavro::json

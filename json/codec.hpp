@@ -12,6 +12,7 @@
 // enumerations (json/enumeration.hpp). A field can name another codec for
 // its member (for example json::Usize, or a key written as Base58 text).
 
+#include <array>
 #include <concepts>
 #include <cstdint>
 #include <limits>
@@ -188,8 +189,41 @@ struct PairCodec {
   }
 };
 
+// Reading a fixed-length array: the head, then each element's presence.
+bool begin_fixed_array(Reader& reader, std::size_t length);
+bool next_fixed_element(Reader& reader, std::size_t index, std::size_t length);
+
+// A JSON array of exactly N values ("an array of length N").
+template <class Inner>
+struct ArrayCodec {
+  template <class T, std::size_t N>
+  static bool read(Reader& reader, std::array<T, N>& out) {
+    if (!begin_fixed_array(reader, N)) {
+      return false;
+    }
+    for (std::size_t i = 0; i < N; ++i) {
+      if (!next_fixed_element(reader, i, N) || !Inner::read(reader, out[i])) {
+        return false;
+      }
+    }
+    return reader.end_fixed_array(N);
+  }
+  template <class T, std::size_t N>
+  static Value write(const std::array<T, N>& values) {
+    Value out = Value::array();
+    auto& elements = out.get_ref<Value::array_t&>();
+    elements.reserve(N);
+    for (const auto& value : values) {
+      elements.push_back(Inner::write(value));
+    }
+    return out;
+  }
+};
+
 template <class T>
 struct Codec<std::optional<T>> : OptionalCodec<Codec<T>> {};
+template <class T, std::size_t N>
+struct Codec<std::array<T, N>> : ArrayCodec<Codec<T>> {};
 template <class T>
 struct Codec<std::vector<T>> : ListCodec<Codec<T>> {};
 template <class A, class B>

@@ -38,6 +38,12 @@
 //                  instead of json::Codec<Member> (json/codec.hpp), e.g.
 //                  json::codec<json::Usize> for a count whose errors say "usize".
 //
+// Member types with a default codec: bool, std::string, double, the integer
+// widths, std::optional, std::vector, std::pair ("a tuple of size 2"),
+// std::array, json::Value (any JSON, taken as it is), other records,
+// enumerations declared as json/enumeration.hpp shows, and the key, hash and
+// signature types once sdk/json_codecs.hpp is included.
+//
 // RecordInfo names the record as its error texts do ("struct AccountMeta",
 // "struct AccountMeta with 3 elements") and says how they describe null:
 // "unit value" by default, "null" with json::NullWord::Null. The innermost
