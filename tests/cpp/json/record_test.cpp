@@ -382,3 +382,48 @@ TEST(JsonRecord, DeclaredRecordsReadAlikeInBothForms) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged text never crashes the readers; whatever parses writes back to
+// text that parses to the same tree.
+TEST(JsonRecord, DamagedTextIsRefusedOrReadConsistently) {
+  const std::string original =
+      R"({"version": 1, "context": {"slot": 18446744073709551615, "api_version": "\u00e9\n"},)"
+      R"( "value": [1, -2, 3.5e-3, true, null, {"k": ["\ud83d\ude00", {}]}], "x": "y"})";
+  std::uint64_t state = 0x9e3779b97f4a7c15u;
+  const auto random = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  constexpr std::string_view kBytes = "{}[]\",:0123456789-+.eEtrufalsn \\u\n\x01\xc3\xa9\xff";
+  int accepted = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string damaged = original;
+    for (int edits = 1 + static_cast<int>(random() % 3); edits > 0; --edits) {
+      const std::size_t at = random() % damaged.size();
+      switch (random() % 3) {
+        case 0: damaged[at] = kBytes[random() % kBytes.size()]; break;
+        case 1: damaged.erase(at, 1 + random() % 4); break;
+        default: damaged.insert(at, 1, kBytes[random() % kBytes.size()]); break;
+      }
+      if (damaged.empty()) damaged = "x";
+    }
+    const auto tree = json::parse(damaged);
+    (void)json::from_json_str<Balance>(damaged);
+    if (tree) {
+      ++accepted;
+      const auto again = json::parse(tree->dump());
+      ASSERT_TRUE(again) << damaged;
+      EXPECT_EQ(*again, *tree) << damaged;
+      (void)json::from_json<Balance>(*tree);
+    } else {
+      EXPECT_NE(tree.error().message.find(" at line "), std::string::npos) << damaged;
+    }
+  }
+  EXPECT_GT(accepted, 0);
+}
+
+}  // namespace
