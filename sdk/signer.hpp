@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "sdk/keypair.hpp"
+#include "sdk/transaction_error.hpp"
 
 namespace tavro::sdk {
 
@@ -43,6 +45,16 @@ class SignerError {
   static SignerError presigner(PresignerError error) {
     return SignerError(Kind::PresignerError, debug_name(error));
   }
+  static SignerError transaction_error(TransactionError error) {
+    SignerError result(Kind::TransactionError, error.debug());
+    result.transaction_error_ = std::move(error);
+    return result;
+  }
+
+  // The payload of the TransactionError kind.
+  const std::optional<TransactionError>& transaction_error_payload() const noexcept {
+    return transaction_error_;
+  }
 
   Kind kind() const noexcept { return kind_; }
   std::string debug() const;
@@ -52,6 +64,7 @@ class SignerError {
   SignerError(Kind kind, std::string payload) : kind_(kind), payload_(std::move(payload)) {}
   Kind kind_;
   std::string payload_;  // the payload's debug form, already rendered
+  std::optional<TransactionError> transaction_error_;
 };
 
 // One message signed by several key pairs at once, in array order.

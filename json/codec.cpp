@@ -1,0 +1,93 @@
+#include "json/codec.hpp"
+
+#include <fmt/format.h>
+
+namespace tavro::json {
+
+bool Codec<bool>::read(Reader& reader, bool& out) {
+  Token token;
+  if (!reader.next(token)) {
+    return false;
+  }
+  if (token.kind != Unexpected::Kind::Bool) {
+    return reader.fail_type(token, "a boolean");
+  }
+  out = token.boolean;
+  return true;
+}
+
+bool Codec<std::string>::read(Reader& reader, std::string& out) {
+  Token token;
+  if (!reader.next(token)) {
+    return false;
+  }
+  if (token.kind != Unexpected::Kind::String) {
+    return reader.fail_type(token, "a string");
+  }
+  out.assign(token.text);
+  return true;
+}
+
+bool Codec<double>::read(Reader& reader, double& out) {
+  Token token;
+  if (!reader.next(token)) {
+    return false;
+  }
+  using K = Unexpected::Kind;
+  switch (token.kind) {
+    case K::Unsigned: out = static_cast<double>(token.unsigned_value); return true;
+    case K::Signed: out = static_cast<double>(token.signed_value); return true;
+    case K::Float: out = token.float_value; return true;
+    default: return reader.fail_type(token, "f64");
+  }
+}
+
+bool begin_list(Reader& reader) {
+  Token token;
+  if (!reader.next(token)) {
+    return false;
+  }
+  return token.is_array() || reader.fail_type(token, "a sequence");
+}
+
+namespace {
+constexpr std::string_view kPair = "a tuple of size 2";
+}
+
+bool begin_pair(Reader& reader) {
+  Token token;
+  if (!reader.next(token)) {
+    return false;
+  }
+  return token.is_array() || reader.fail_type(token, kPair);
+}
+
+bool next_pair_element(Reader& reader, std::size_t index) {
+  bool more;
+  if (!reader.next_element(more)) {
+    return false;
+  }
+  return more || reader.fail(texts::invalid_length(index, kPair));
+}
+
+namespace {
+std::string array_of_length(std::size_t length) { return fmt::format("an array of length {}", length); }
+}  // namespace
+
+bool begin_fixed_array(Reader& reader, std::size_t length) {
+  Token token;
+  if (!reader.next(token)) {
+    return false;
+  }
+  return token.is_array() || reader.fail_type(token, array_of_length(length));
+}
+
+bool next_fixed_element(Reader& reader, std::size_t index, std::size_t length) {
+  bool more;
+  if (!reader.next_element(more)) {
+    return false;
+  }
+  return more || reader.fail(texts::invalid_length(index, array_of_length(length)));
+}
+
+}  // namespace tavro::json

@@ -1,0 +1,178 @@
+#include "json/errors.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <system_error>
+
+#include <fmt/format.h>
+
+namespace tavro::json {
+namespace {
+
+// The text between double quotes, with quotes, backslashes and control
+// characters (C0, DEL and C1) escaped by a backslash.
+void append_quoted(std::string& out, std::string_view text) {
+  out += '"';
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    switch (c) {
+      case '"': out += "\\\""; continue;
+      case '\\': out += "\\\\"; continue;
+      case '\t': out += "\\t"; continue;
+      case '\r': out += "\\r"; continue;
+      case '\n': out += "\\n"; continue;
+      case '\0': out += "\\0"; continue;
+      default: break;
+    }
+    if (c < 0x20 || c == 0x7f) {
+      out += fmt::format("\\u{{{:x}}}", c);
+    } else if (c == 0xc2 && i + 1 < text.size() &&
+               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
+      out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(text[i + 1]));
+      ++i;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  out += '"';
+}
+
+}  // namespace
+
+std::string quoted(std::string_view text) {
+  std::string out;
+  append_quoted(out, text);
+  return out;
+}
+
+std::string format_float(double value) {
+  if (std::isnan(value)) {
+    return "NaN";
+  }
+  if (std::isinf(value)) {
+    return value < 0 ? "-inf" : "inf";
+  }
+  // Shortest round-trip digits in scientific form: "[-]d[.ddd]e[+-]xx".
+  char buffer[64];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                       std::chars_format::scientific);
+  if (ec != std::errc{}) {
+    return "NaN";
+  }
+  std::string_view sci(buffer, static_cast<std::size_t>(end - buffer));
+  std::string out;
+  if (sci.front() == '-') {
+    out += '-';
+    sci.remove_prefix(1);
+  }
+  const auto e = sci.find('e');
+  std::string digits;
+  for (char c : sci.substr(0, e)) {
+    if (c != '.') {
+      digits += c;
+    }
+  }
+  const int exponent = std::atoi(std::string(sci.substr(e + 1)).c_str());
+  // The value is 0.d1d2d3... * 10^point.
+  const int length = static_cast<int>(digits.size());
+  const int point = exponent + 1;
+  if (0 <= exponent && point <= 16 && length <= point) {
+    // 1234e7 -> 12340000000.0
+    out += digits;
+    out.append(static_cast<std::size_t>(point - length), '0');
+    out += ".0";
+  } else if (0 < point && point <= 16) {
+    // 1234e-2 -> 12.34
+    out += digits.substr(0, static_cast<std::size_t>(point));
+    out += '.';
+    out += digits.substr(static_cast<std::size_t>(point));
+  } else if (-5 < point && point <= 0) {
+    // 1234e-6 -> 0.001234
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0');
+    out += digits;
+  } else if (length == 1) {
+    // 1e30
+    out += digits;
+    out += fmt::format("e{}", exponent);
+  } else {
+    // 1234e30 -> 1.234e33
+    out += digits.front();
+    out += '.';
+    out += digits.substr(1);
+    out += fmt::format("e{}", exponent);
+  }
+  return out;
+}
+
+std::string Unexpected::describe(NullWord null_word) const {
+  switch (kind) {
+    case Kind::Null:
+      return null_word == NullWord::Null ? "null" : "unit value";
+    case Kind::Bool:
+      return boolean ? "boolean `true`" : "boolean `false`";
+    case Kind::Unsigned:
+      return fmt::format("integer `{}`", unsigned_value);
+    case Kind::Signed:
+      return fmt::format("integer `{}`", signed_value);
+    case Kind::Float:
+      return fmt::format("floating point `{}`", format_float(float_value));
+    case Kind::String: {
+      std::string out = "string ";
+      append_quoted(out, text);
+      return out;
+    }
+    case Kind::Array:
+      return "sequence";
+    case Kind::Object:
+      return "map";
+  }
+  return "map";
+}
+
+namespace texts {
+
+std::string missing_field(std::string_view key) { return fmt::format("missing field `{}`", key); }
+
+std::string duplicate_field(std::string_view key) {
+  return fmt::format("duplicate field `{}`", key);
+}
+
+std::string invalid_type(std::string_view found, std::string_view expected) {
+  return fmt::format("invalid type: {}, expected {}", found, expected);
+}
+
+std::string invalid_value(std::string_view found, std::string_view expected) {
+  return fmt::format("invalid value: {}, expected {}", found, expected);
+}
+
+std::string invalid_length(std::uint64_t length, std::string_view expected) {
+  return fmt::format("invalid length {}, expected {}", length, expected);
+}
+
+std::string record_length(std::string_view record_name, std::size_t field_count) {
+  return fmt::format("struct {} with {} {}", record_name, field_count,
+                     field_count == 1 ? "element" : "elements");
+}
+
+std::string unknown_variant(std::string_view found, std::span<const std::string_view> variants) {
+  std::string out = fmt::format("unknown variant `{}`, expected ", found);
+  if (variants.empty()) {
+    out = fmt::format("unknown variant `{}`, there are no variants", found);
+  } else if (variants.size() == 1) {
+    out += fmt::format("`{}`", variants[0]);
+  } else if (variants.size() == 2) {
+    out += fmt::format("`{}` or `{}`", variants[0], variants[1]);
+  } else {
+    out += "one of ";
+    for (std::size_t i = 0; i < variants.size(); ++i) {
+      out += fmt::format(fmt::runtime(i == 0 ? "`{}`" : ", `{}`"), variants[i]);
+    }
+  }
+  return out;
+}
+
+}  // namespace texts
+}  // namespace tavro::json

@@ -1,0 +1,51 @@
+#include "json/record.hpp"
+
+#include <fmt/format.h>
+
+namespace tavro::json::detail {
+
+bool begin_record(Reader& reader, const RecordShape& shape, Form form, bool& is_object) {
+  Token token;
+  if (!reader.next(token)) {
+    return false;
+  }
+  is_object = token.is_object();
+  if ((token.is_object() && form != Form::Array) || (token.is_array() && form != Form::Object)) {
+    return true;
+  }
+  return reader.fail_type(token, fmt::format("struct {}", shape.info.name));
+}
+
+std::size_t find_key(std::span<const std::string_view> keys, std::string_view key) noexcept {
+  std::size_t index = 0;
+  while (index < keys.size() && keys[index] != key) {
+    ++index;
+  }
+  return index;
+}
+
+bool fail_duplicate(Reader& reader, std::string_view key) {
+  return reader.fail(texts::duplicate_field(key));
+}
+
+bool check_missing(Reader& reader, const RecordShape& shape, std::span<const bool> seen) {
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    if (!seen[i] && shape.presences[i] == Presence::Required) {
+      return reader.fail(texts::missing_field(shape.keys[i]));
+    }
+  }
+  return true;
+}
+
+bool array_ended_before(Reader& reader, const RecordShape& shape, std::size_t index) {
+  for (std::size_t i = index; i < shape.presences.size(); ++i) {
+    const Presence presence = shape.presences[i];
+    if (presence != Presence::Defaulted && presence != Presence::DefaultedOptional) {
+      return reader.fail(
+          texts::invalid_length(i, texts::record_length(shape.info.name, shape.keys.size())));
+    }
+  }
+  return true;
+}
+
+}  // namespace tavro::json::detail
