@@ -38,10 +38,6 @@ class SignerError {
   static SignerError of(Kind kind) { return SignerError(kind, {}); }
   // The kinds with a text payload (Custom, Connection, InvalidInput, Protocol, UserCancel).
   static SignerError with_text(Kind kind, std::string text) { return SignerError(kind, std::move(text)); }
-  // The TransactionError kind, from the transaction error's debug form.
-  static SignerError transaction_error(std::string debug_form) {
-    return SignerError(Kind::TransactionError, std::move(debug_form));
-  }
   static SignerError presigner(PresignerError error) {
     return SignerError(Kind::PresignerError, debug_name(error));
   }

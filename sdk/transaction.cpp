@@ -15,11 +15,11 @@ Transaction Transaction::new_unsigned(Message message) {
   return transaction;
 }
 
-std::expected<std::vector<std::optional<std::size_t>>, InvalidAccountIndex>
+std::expected<std::vector<std::optional<std::size_t>>, TransactionError>
 Transaction::get_signing_keypair_positions(std::span<const Pubkey> pubkeys) const {
   const std::size_t signers = message.header.num_required_signatures;
   if (message.account_keys.size() < signers) {
-    return std::unexpected(InvalidAccountIndex{});
+    return std::unexpected(TransactionError::of(TransactionError::Kind::InvalidAccountIndex));
   }
   const auto signing_keys = std::span(message.account_keys).first(signers);
   std::vector<std::optional<std::size_t>> positions;
@@ -57,7 +57,7 @@ Transaction Transaction::new_signed_with_payer(std::span<const Instruction> inst
   const Signers signers(keypairs);
   const auto positions = transaction.get_signing_keypair_positions(signers.pubkeys());
   if (!positions) {
-    sign_failed(SignerError::transaction_error(std::string(positions.error().debug())));
+    sign_failed(SignerError::transaction_error(positions.error()));
   }
   if (std::ranges::any_of(*positions, [](const auto& position) { return !position; })) {
     sign_failed(SignerError::of(SignerError::Kind::KeypairPubkeyMismatch));

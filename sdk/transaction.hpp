@@ -12,16 +12,9 @@
 #include "sdk/keypair.hpp"
 #include "sdk/message.hpp"
 #include "sdk/signature.hpp"
+#include "sdk/transaction_error.hpp"
 
 namespace tavro::sdk {
-
-// The one transaction error that locating signers can report: the message
-// names fewer keys than it says must sign. Its debug form is the ledger
-// error's kind name, "InvalidAccountIndex".
-struct InvalidAccountIndex {
-  std::string_view debug() const noexcept { return "InvalidAccountIndex"; }
-  friend bool operator==(const InvalidAccountIndex&, const InvalidAccountIndex&) = default;
-};
 
 // A message with one signature per required signer; signature i belongs to
 // account key i, and 64 zero bytes mark a slot not signed yet.
@@ -45,8 +38,9 @@ struct Transaction {
   std::vector<std::uint8_t> message_data() const { return message.serialize(); }
 
   // For each key, its position among the signing keys, or none when it does
-  // not sign.
-  std::expected<std::vector<std::optional<std::size_t>>, InvalidAccountIndex>
+  // not sign; InvalidAccountIndex when the message names fewer keys than it
+  // says must sign.
+  std::expected<std::vector<std::optional<std::size_t>>, TransactionError>
   get_signing_keypair_positions(std::span<const Pubkey> pubkeys) const;
 
   // True when no signature slot is empty (so also with no slots at all).
