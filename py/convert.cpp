@@ -1,6 +1,8 @@
 #include "py/convert.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <span>
 #include <limits>
 
 #include <fmt/format.h>
@@ -39,15 +41,24 @@ std::string text_from_python(PyObject* object) {
   return std::string(data, static_cast<std::size_t>(size));
 }
 
-ByteVector byte_vector_from_python(PyObject* object) {
+namespace {
+
+// The bytes of a bytes or bytearray object, or nothing for other objects.
+std::optional<std::span<const std::uint8_t>> contiguous_bytes(PyObject* object) {
   if (PyBytes_Check(object)) {
-    const auto* data = reinterpret_cast<const std::uint8_t*>(PyBytes_AS_STRING(object));
-    return ByteVector(data, data + PyBytes_GET_SIZE(object));
+    return std::span(reinterpret_cast<const std::uint8_t*>(PyBytes_AS_STRING(object)),
+                     static_cast<std::size_t>(PyBytes_GET_SIZE(object)));
   }
   if (PyByteArray_Check(object)) {
-    const auto* data = reinterpret_cast<const std::uint8_t*>(PyByteArray_AS_STRING(object));
-    return ByteVector(data, data + PyByteArray_GET_SIZE(object));
+    return std::span(reinterpret_cast<const std::uint8_t*>(PyByteArray_AS_STRING(object)),
+                     static_cast<std::size_t>(PyByteArray_GET_SIZE(object)));
   }
+  return std::nullopt;
+}
+
+// Any other sequence, element by element. On failure the partial bytes are
+// wiped too: they may be secret.
+ByteVector bytes_from_sequence(PyObject* object) {
   if (PyUnicode_Check(object)) {
     raise(PyExc_TypeError, "'str' object cannot be extracted as a sequence");
   }
@@ -58,11 +69,47 @@ ByteVector byte_vector_from_python(PyObject* object) {
   check_status(size < 0 ? -1 : 0);
   ByteVector bytes;
   bytes.reserve(static_cast<std::size_t>(std::min(size, kInitialReserveLimit)));
-  for (Py_ssize_t i = 0; i < size; ++i) {
-    Ref item = check(Ref::steal(PySequence_GetItem(object, i)));
-    bytes.push_back(u8_from_python(item.get()));
+  try {
+    for (Py_ssize_t i = 0; i < size; ++i) {
+      Ref item = check(Ref::steal(PySequence_GetItem(object, i)));
+      bytes.push_back(u8_from_python(item.get()));
+    }
+  } catch (...) {
+    core::secure_wipe(bytes.data(), bytes.size());
+    throw;
   }
   return bytes;
+}
+
+}  // namespace
+
+ByteVector byte_vector_from_python(PyObject* object) {
+  if (auto bytes = contiguous_bytes(object)) {
+    return ByteVector(bytes->begin(), bytes->end());
+  }
+  return bytes_from_sequence(object);
+}
+
+core::SecretBytes secret_bytes_from_python(PyObject* object) {
+  if (auto bytes = contiguous_bytes(object)) {
+    return core::SecretBytes(*bytes);
+  }
+  ByteVector bytes = bytes_from_sequence(object);
+  core::SecretBytes secret(bytes);
+  core::secure_wipe(bytes.data(), bytes.size());
+  return secret;
+}
+
+SecretText secret_text_from_python(PyObject* object) {
+  if (!PyUnicode_Check(object)) {
+    raise_cannot_convert(object, "str");
+  }
+  Py_ssize_t size = 0;
+  const char* data = PyUnicode_AsUTF8AndSize(object, &size);
+  if (data == nullptr) {
+    throw ErrorAlreadySet{};
+  }
+  return SecretText{core::SecretBytes(std::span(reinterpret_cast<const std::uint8_t*>(data), static_cast<std::size_t>(size)))};
 }
 
 ByteVector bytes_only_from_python(PyObject* object) {
@@ -135,6 +182,10 @@ Ref to_python(bool value) { return Ref::borrow(value ? Py_True : Py_False); }
 Ref to_python(double value) { return check(Ref::steal(PyFloat_FromDouble(value))); }
 Ref to_python(const std::string& value) {
   return check(Ref::steal(PyUnicode_FromStringAndSize(value.data(), static_cast<Py_ssize_t>(value.size()))));
+}
+Ref to_python(const core::SecretBytes& value) {
+  return check(Ref::steal(PyBytes_FromStringAndSize(reinterpret_cast<const char*>(value.data()),
+                                                    static_cast<Py_ssize_t>(value.size()))));
 }
 Ref to_python(const ByteVector& value) {
   return check(Ref::steal(PyBytes_FromStringAndSize(reinterpret_cast<const char*>(value.data()),

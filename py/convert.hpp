@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/secret.hpp"
 #include "py/errors.hpp"
 #include "py/handle.hpp"
 #include "py/instance.hpp"
@@ -25,6 +26,9 @@
 //     uint32_t, uint64_t, int64_t
 //                      int (or __index__); float refused; out of range is OverflowError
 //     double           int or float
+//     core::SecretBytes
+//                      as ByteVector, for secret material: no unwiped copy is left
+//     SecretText       str only, its UTF-8 bytes kept as a secret (passwords, phrases)
 //     std::optional<T> None (or an omitted argument) as nullopt, else T
 //     Ref              any object, unconverted
 //
@@ -41,6 +45,12 @@ struct BytesOnly {
   ByteVector bytes;
 };
 
+// A text parameter holding secret material (a password, a mnemonic phrase).
+struct SecretText {
+  core::SecretBytes utf8;
+  std::string_view view() const noexcept { return utf8.view(); }
+};
+
 // "int", "float", ...: the type name used in conversion errors.
 std::string type_name_of(PyObject* object);
 
@@ -50,6 +60,8 @@ std::string type_name_of(PyObject* object);
 std::string text_from_python(PyObject* object);
 ByteVector byte_vector_from_python(PyObject* object);
 ByteVector bytes_only_from_python(PyObject* object);
+core::SecretBytes secret_bytes_from_python(PyObject* object);
+SecretText secret_text_from_python(PyObject* object);
 bool bool_from_python(PyObject* object);
 std::uint64_t u64_from_python(PyObject* object);
 std::uint32_t u32_from_python(PyObject* object);
@@ -71,6 +83,14 @@ struct FromPython<ByteVector> {
 template <>
 struct FromPython<BytesOnly> {
   static BytesOnly convert(PyObject* object) { return {bytes_only_from_python(object)}; }
+};
+template <>
+struct FromPython<core::SecretBytes> {
+  static core::SecretBytes convert(PyObject* object) { return secret_bytes_from_python(object); }
+};
+template <>
+struct FromPython<SecretText> {
+  static SecretText convert(PyObject* object) { return secret_text_from_python(object); }
 };
 template <>
 struct FromPython<bool> {
@@ -118,6 +138,7 @@ Ref to_python(bool value);
 Ref to_python(double value);
 Ref to_python(const std::string& value);
 Ref to_python(const ByteVector& value);
+Ref to_python(const core::SecretBytes& value);  // bytes: the caller asked for the secret
 Ref none();
 
 template <std::integral T>

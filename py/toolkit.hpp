@@ -31,9 +31,14 @@
 //   }
 //
 // A class that Python cannot call: ClassBuilder<T>::not_constructible("Name", "doc");
-// weak references: .weak_references(); class attributes:
-// .class_attribute("RiscV", [](PyTypeObject*) { return py::make_instance(...); }).
+// weak references: .weak_references(); class attributes, made while the type
+// is being built (so use the type handed in, not T::python_type()):
+//   .class_attribute("RiscV", [](PyTypeObject* type) {
+//     return py::wrap_in_type(type, PyLoaderType{LoaderType::RiscV});
+//   })
 // Methods may also be free functions taking `const T&` or `T&` first.
+// Special methods (__repr__, ...) are plain slot functions: .slot(Py_tp_repr,
+// reinterpret_cast<void*>(&repr)), whose body runs inside py::barrier.
 //
 // A module function (defined at namespace scope, added by a row of
 // py/registry.cpp):

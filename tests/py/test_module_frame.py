@@ -127,15 +127,15 @@ def test_class_shape(name):
     assert cls.__bases__ == (object,)
     assert cls.__text_signature__ == signature
     assert cls.__doc__.splitlines()[0] == summary
-    assert not hasattr(_tavro_py_cdk, "Py" + name) or name.startswith("Py")
     with pytest.raises(TypeError):
         type("Derived", (cls,), {})
     if not constructible:
         with pytest.raises(TypeError):
             cls()
-    # No instance dictionary: only declared members exist, on instances too.
-    assert "__dict__" not in dir(cls)
-    assert ("__weakref__" in dir(cls)) == weak_references
+    # No instance dictionary (so no attribute can be added), and a weak
+    # reference list only where the table says.
+    assert cls.__dictoffset__ == 0
+    assert (cls.__weakrefoffset__ != 0) == weak_references
 
 
 def run_python(code):

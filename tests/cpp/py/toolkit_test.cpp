@@ -53,7 +53,11 @@ struct Sealed {
 
 PyTypeObject* Sealed::python_type() {
   static py::TypeCache cache;
-  return cache.get([] { return py::ClassBuilder<Sealed>::not_constructible("Sealed", "Made only here.").build(); });
+  return cache.get([] {
+    return py::ClassBuilder<Sealed>::not_constructible("Sealed", "Made only here.")
+        .class_attribute("Only", [](PyTypeObject* type) { return py::wrap_in_type(type, Sealed{}); })
+        .build();
+  });
 }
 
 std::uint32_t echo_u32(std::uint32_t value) { return value; }
@@ -64,6 +68,8 @@ bool echo_bool(bool value) { return value; }
 std::string echo_text(std::string value) { return value; }
 py::ByteVector echo_bytes(py::ByteVector value) { return value; }
 py::ByteVector echo_bytes_only(py::BytesOnly value) { return value.bytes; }
+core::SecretBytes echo_secret(core::SecretBytes value) { return value; }
+std::size_t secret_text_length(py::SecretText text) { return text.view().size(); }
 std::optional<std::string> echo_optional(std::string first, std::optional<std::string> second) {
   return second ? std::optional(first + *second) : std::nullopt;
 }
@@ -81,6 +87,9 @@ const py::FunctionDef echo_text_function = py::function<"echo_text(text)", &echo
 const py::FunctionDef echo_bytes_function = py::function<"echo_bytes(data)", &echo_bytes>("bytes-like");
 const py::FunctionDef echo_bytes_only_function =
     py::function<"echo_bytes_only(data)", &echo_bytes_only>("bytes only");
+const py::FunctionDef echo_secret_function = py::function<"echo_secret(seed)", &echo_secret>("secret bytes");
+const py::FunctionDef secret_text_length_function =
+    py::function<"secret_text_length(password)", &secret_text_length>("secret text");
 const py::FunctionDef echo_optional_function =
     py::function<"echo_optional(first, second=None)", &echo_optional>("An optional parameter.");
 const py::FunctionDef counter_value_function =
@@ -94,7 +103,7 @@ class Toolkit : public ::testing::Test {
   static void SetUpTestSuite() {
     for (const py::FunctionDef* definition :
          {&echo_u32_function, &echo_u64_function, &echo_i64_function, &echo_f64_function, &echo_bool_function,
-          &echo_text_function, &echo_bytes_function, &echo_bytes_only_function, &echo_optional_function,
+          &echo_text_function, &echo_bytes_function, &echo_bytes_only_function, &echo_secret_function, &secret_text_length_function, &echo_optional_function,
           &counter_value_function, &make_sealed_function, &stop_function, &exhaust_function}) {
       define(definition->name().c_str(), py::make_module_function(*definition, py::testing::scratch_module()));
     }
@@ -162,6 +171,14 @@ TEST_F(Toolkit, ConvertsByteStrings) {
        "TypeError: argument 'data': 'float' object cannot be interpreted as an integer | while processing 'data'"},
       {"echo_bytes(5)", "TypeError: argument 'data': 'int' object cannot be converted to 'Sequence' | while processing 'data'"},
       {"echo_bytes_only(b'ab')", "b'ab'"},
+      {"echo_secret(b'ab')", "b'ab'"},
+      {"echo_secret([1, 2])", "b'\\x01\\x02'"},
+      {"echo_secret('ab')",
+       "TypeError: argument 'seed': 'str' object cannot be extracted as a sequence | while processing 'seed'"},
+      {"echo_secret([1, 256])", "OverflowError: out of range integral type conversion attempted | while processing 'seed'"},
+      {"secret_text_length('h\\u00e9')", "3"},
+      {"secret_text_length(b'x')",
+       "TypeError: argument 'password': 'bytes' object cannot be converted to 'str' | while processing 'password'"},
       {"echo_bytes_only(bytearray(b'ab'))",
        "TypeError: argument 'data': 'bytearray' object cannot be converted to 'bytes' | while processing 'data'"},
       {"echo_bytes_only([1])", "TypeError: argument 'data': 'list' object cannot be converted to 'bytes' | while processing 'data'"},
@@ -211,9 +228,11 @@ TEST_F(Toolkit, ClassesHaveTheRequiredShape) {
       {"setattr(Counter(1), 'foo', 1)", "AttributeError: 'Counter' object has no attribute 'foo'"},
       {"hasattr(Counter(1), '__dict__')", "False"},
       {"weakref.ref(Counter(1)) is not None", "True"},
+      {"(Counter.__weakrefoffset__ > 0, Sealed.__weakrefoffset__, Counter.__dictoffset__)", "(True, 0, 0)"},
       {"weakref.ref(make_sealed())", "TypeError: cannot create weak reference to 'Sealed' object"},
       {"Sealed()", "TypeError: cannot create 'Sealed' instances"},
       {"type(make_sealed()) is Sealed", "True"},
+      {"type(Sealed.Only) is Sealed and Sealed.Only is Sealed.Only", "True"},
       {"Counter(1) == Counter(1)", "False"},
   });
 }
