@@ -70,12 +70,12 @@ void RuntimeCell::forget_after_fork_in_child() noexcept {
 
 namespace {
 
-RuntimeCell& process_cell() {
+RuntimeCell& shared_runtime_cell() {
   static RuntimeCell* const cell = [] {
     auto* created = new RuntimeCell();  // lives for the process, like the runtime
-    pthread_atfork([] { process_cell().lock_for_fork(); },
-                   [] { process_cell().unlock_after_fork_in_parent(); },
-                   [] { process_cell().forget_after_fork_in_child(); });
+    pthread_atfork([] { shared_runtime_cell().lock_for_fork(); },
+                   [] { shared_runtime_cell().unlock_after_fork_in_parent(); },
+                   [] { shared_runtime_cell().forget_after_fork_in_child(); });
     return created;
   }();
   return *cell;
@@ -83,8 +83,8 @@ RuntimeCell& process_cell() {
 
 }  // namespace
 
-std::expected<Runtime*, std::string> shared_runtime() {
-  return process_cell().get_or_create(
+std::expected<Runtime*, std::string> get_shared_runtime() {
+  return shared_runtime_cell().get_or_create(
       [] { return std::make_unique<Runtime>(available_parallelism()); });
 }
 

@@ -24,7 +24,7 @@ namespace asio = boost::asio;
 
 // A pool of worker threads running one io_context, so that timers, sockets
 // and spawned coroutines of every asynchronous operation share the same
-// workers. Built once per process (see `shared_runtime`) and never torn down
+// workers. Built once per process (see `get_shared_runtime`) and never torn down
 // there; tests may build and destroy their own.
 class Runtime {
  public:
@@ -63,7 +63,7 @@ class RuntimeCell {
   std::expected<Runtime*, std::string> get_or_create(const Factory& factory);
   Runtime* get() const noexcept;
 
-  // Fork support (see shared_runtime): hold the lock across fork(), then
+  // Fork support (see get_shared_runtime): hold the lock across fork(), then
   // release it; the child also forgets the parent's runtime, whose threads
   // do not exist in the child. The forgotten object is leaked on purpose:
   // destroying it would join threads that were never there.
@@ -79,7 +79,7 @@ class RuntimeCell {
 // The process-wide runtime with one worker per available processor, built
 // on first use. A child process made by fork() starts with no runtime and
 // builds its own on first use.
-std::expected<Runtime*, std::string> shared_runtime();
+std::expected<Runtime*, std::string> get_shared_runtime();
 
 // Runs `operation` on the runtime and blocks the calling thread until it
 // completes, returning its value or rethrowing its exception. Everything the

@@ -6,8 +6,8 @@
 
 namespace tavro::py {
 
-cdk::Runtime& shared_runtime() {
-  auto runtime = cdk::shared_runtime();
+cdk::Runtime& get_shared_runtime() {
+  auto runtime = cdk::get_shared_runtime();
   if (!runtime) {
     core::panic(fmt::format("Failed to create shared runtime: {}", runtime.error()));
   }

@@ -89,14 +89,14 @@ TEST(RuntimeCell, AFailedBuildLeavesTheCellEmptyAndIsRetried) {
 }
 
 TEST(SharedRuntime, IsBuiltOnceWithOneWorkerPerAvailableProcessor) {
-  const auto first = tavro::cdk::shared_runtime();
+  const auto first = tavro::cdk::get_shared_runtime();
   ASSERT_TRUE(first.has_value());
   EXPECT_EQ((*first)->workers(), tavro::cdk::available_parallelism());
-  EXPECT_EQ(*tavro::cdk::shared_runtime(), *first);
+  EXPECT_EQ(*tavro::cdk::get_shared_runtime(), *first);
 }
 
 TEST(SharedRuntime, AForkedChildBuildsItsOwn) {
-  const auto parent = tavro::cdk::shared_runtime();
+  const auto parent = tavro::cdk::get_shared_runtime();
   ASSERT_TRUE(parent.has_value());
   block_on(**parent, nothing());
 
@@ -104,7 +104,7 @@ TEST(SharedRuntime, AForkedChildBuildsItsOwn) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     // Only async-signal-safe reporting here: the exit status is the verdict.
-    const auto own = tavro::cdk::shared_runtime();
+    const auto own = tavro::cdk::get_shared_runtime();
     if (!own || *own == *parent) _exit(2);
     if (block_on(**own, worker_id_after_sleep()) == std::this_thread::get_id()) _exit(3);
     _exit(0);

@@ -92,7 +92,7 @@ TEST(ExecModule, RefusesAnObjectThatIsNotAModule) {
 }
 
 TEST(SharedRuntime, IsReachedThroughTheBindingLayer) {
-  EXPECT_EQ(&py::shared_runtime(), &py::shared_runtime());
+  EXPECT_EQ(&py::get_shared_runtime(), &py::get_shared_runtime());
 }
 
 }  // namespace
