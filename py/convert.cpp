@@ -29,6 +29,18 @@ void raise_cannot_convert(PyObject* object, std::string_view target) {
         fmt::format("'{}' object cannot be converted to '{}'", type_name_of(object), target));
 }
 
+Py_ssize_t checked_sequence_length(PyObject* object) {
+  if (PyUnicode_Check(object)) {
+    raise(PyExc_TypeError, "'str' object cannot be extracted as a sequence");
+  }
+  if (!PySequence_Check(object)) {
+    raise_cannot_convert(object, "Sequence");
+  }
+  const Py_ssize_t size = PySequence_Size(object);
+  check_status(size < 0 ? -1 : 0);
+  return size;
+}
+
 std::string text_from_python(PyObject* object) {
   if (!PyUnicode_Check(object)) {
     raise_cannot_convert(object, "str");
@@ -59,14 +71,7 @@ std::optional<std::span<const std::uint8_t>> contiguous_bytes(PyObject* object) 
 // Any other sequence, element by element. On failure the partial bytes are
 // wiped too: they may be secret.
 ByteVector bytes_from_sequence(PyObject* object) {
-  if (PyUnicode_Check(object)) {
-    raise(PyExc_TypeError, "'str' object cannot be extracted as a sequence");
-  }
-  if (!PySequence_Check(object)) {
-    raise_cannot_convert(object, "Sequence");
-  }
-  const Py_ssize_t size = PySequence_Size(object);
-  check_status(size < 0 ? -1 : 0);
+  const Py_ssize_t size = checked_sequence_length(object);
   ByteVector bytes;
   bytes.reserve(static_cast<std::size_t>(std::min(size, kInitialReserveLimit)));
   try {

@@ -2,6 +2,7 @@
 
 #include <Python.h>
 
+#include <algorithm>
 #include <concepts>
 #include <cstdint>
 #include <optional>
@@ -30,6 +31,8 @@
 //                      as ByteVector, for secret material: no unwiped copy is left
 //     SecretText       str only, its UTF-8 bytes kept as a secret (passwords, phrases)
 //     std::optional<T> None (or an omitted argument) as nullopt, else T
+//     std::vector<T>   any sequence but str, each element converted as T
+//     a BoundClass T   an instance of T's class only, copied
 //     Ref              any object, unconverted
 //
 //   C++ -> Python (to_python):
@@ -123,6 +126,37 @@ struct FromPython<std::optional<T>> {
       return std::nullopt;
     }
     return FromPython<T>::convert(object);
+  }
+};
+
+// Refuses str (a sequence of characters, never meant as a list) and other
+// non-sequences; returns the length.
+Py_ssize_t checked_sequence_length(PyObject* object);
+
+template <BoundClass T>
+struct FromPython<T> {
+  static T convert(PyObject* object) {
+    Instance<T>* instance = instance_of<T>(object);
+    if (instance == nullptr) {
+      raise_cannot_convert(object, T::python_type()->tp_name);
+    }
+    SharedBorrow<T> borrow(instance->borrow, instance->value());
+    return borrow.get();
+  }
+};
+
+template <class T>
+  requires(!std::same_as<T, std::uint8_t>)
+struct FromPython<std::vector<T>> {
+  static std::vector<T> convert(PyObject* object) {
+    const Py_ssize_t size = checked_sequence_length(object);
+    std::vector<T> values;
+    values.reserve(static_cast<std::size_t>(std::min<Py_ssize_t>(size, 1024)));
+    for (Py_ssize_t i = 0; i < size; ++i) {
+      Ref item = check(Ref::steal(PySequence_GetItem(object, i)));
+      values.push_back(FromPython<T>::convert(item.get()));
+    }
+    return values;
   }
 };
 

@@ -75,6 +75,12 @@ std::optional<std::string> echo_optional(std::string first, std::optional<std::s
 }
 std::uint64_t counter_value(const Counter& counter) { return counter.value; }
 Sealed make_sealed() { return Sealed{}; }
+std::vector<std::uint64_t> echo_list(std::vector<std::uint64_t> values) { return values; }
+std::uint64_t sum_counters(std::vector<Counter> counters, std::optional<Counter> extra) {
+  std::uint64_t sum = extra ? extra->value : 0;
+  for (const Counter& counter : counters) sum += counter.value;
+  return sum;
+}
 void stop() { core::panic("invariant broken"); }
 void exhaust() { throw std::bad_alloc(); }
 
@@ -94,6 +100,9 @@ const py::FunctionDef echo_optional_function =
     py::function<"echo_optional(first, second=None)", &echo_optional>("An optional parameter.");
 const py::FunctionDef counter_value_function =
     py::function<"counter_value(counter)", &counter_value>("An instance parameter.");
+const py::FunctionDef echo_list_function = py::function<"echo_list(values)", &echo_list>("A list.");
+const py::FunctionDef sum_counters_function =
+    py::function<"sum_counters(counters, extra=None)", &sum_counters>("A list of instances.");
 const py::FunctionDef make_sealed_function = py::function<"make_sealed()", &make_sealed>("A sealed value.");
 const py::FunctionDef stop_function = py::function<"stop()", &stop>("Panics.");
 const py::FunctionDef exhaust_function = py::function<"exhaust()", &exhaust>("Runs out of memory.");
@@ -104,7 +113,7 @@ class Toolkit : public ::testing::Test {
     for (const py::FunctionDef* definition :
          {&echo_u32_function, &echo_u64_function, &echo_i64_function, &echo_f64_function, &echo_bool_function,
           &echo_text_function, &echo_bytes_function, &echo_bytes_only_function, &echo_secret_function, &secret_text_length_function, &echo_optional_function,
-          &counter_value_function, &make_sealed_function, &stop_function, &exhaust_function}) {
+          &counter_value_function, &echo_list_function, &sum_counters_function, &make_sealed_function, &stop_function, &exhaust_function}) {
       define(definition->name().c_str(), py::make_module_function(*definition, py::testing::scratch_module()));
     }
     define("Counter", py::Ref::borrow(reinterpret_cast<PyObject*>(Counter::python_type())));
@@ -246,6 +255,13 @@ TEST_F(Toolkit, MethodsPropertiesAndInstances) {
       {"counter_value(c)", "9"},
       {"counter_value(Sealed)",
        "TypeError: argument 'counter': 'type' object cannot be converted to 'Counter' | while processing 'counter'"},
+      {"echo_list((1, 2))", "[1, 2]"},
+      {"echo_list('12')",
+       "TypeError: argument 'values': 'str' object cannot be extracted as a sequence | while processing 'values'"},
+      {"echo_list([1, -1])", "OverflowError: out of range integral type conversion attempted | while processing 'values'"},
+      {"sum_counters([c, Counter(1)], Counter(10))", "20"},
+      {"sum_counters([c, 1])",
+       "TypeError: argument 'counters': 'int' object cannot be converted to 'Counter' | while processing 'counters'"},
       {"setattr(c, 'value', -1)", "OverflowError: out of range integral type conversion attempted"},
       {"delattr(c, 'value')", "TypeError: can't delete attribute"},
   });
