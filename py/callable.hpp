@@ -148,7 +148,15 @@ Ref invoke(const Signature& signature, PyObject** slots, TypeList<P...>, std::in
       convert_argument<P>(slots[I], signature.parameters[I])...};
   using R = typename CallableTraits<decltype(Impl)>::Result;
   return call_and_convert<R>(
-      [&]() -> decltype(auto) { return std::invoke(Impl, receiver..., ArgFor<P>::pass(std::get<I>(holders))...); });
+      [&]() -> decltype(auto) {
+        return std::invoke(Impl, receiver..., ArgFor<P>::pass(std::get<I>(holders))...);
+      });
+}
+
+// The interpreter stores every calling convention as PyCFunction.
+template <class Function>
+PyCFunction as_pycfunction(Function* function) {
+  return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(function));
 }
 
 template <class Params, FixedString Sig>

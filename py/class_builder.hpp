@@ -80,7 +80,7 @@ class ClassBuilder {
   // first. `Sig` begins with the method's name, e.g. "to_bytes($self)".
   template <FixedString Sig, auto Impl>
   ClassBuilder& method(std::string_view doc) {
-    add_callable(Sig.view(), doc, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&detail::method_shim<Sig, Impl>)),
+    add_callable(Sig.view(), doc, detail::as_pycfunction(&detail::method_shim<Sig, Impl>),
                  METH_FASTCALL | METH_KEYWORDS);
     return *this;
   }
@@ -88,8 +88,7 @@ class ClassBuilder {
   // A static method; `Impl` is a free function, e.g. "from_string(s)".
   template <FixedString Sig, auto Impl>
   ClassBuilder& static_method(std::string_view doc) {
-    add_callable(Sig.view(), doc,
-                 reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&detail::function_shim<Sig, Impl, T>)),
+    add_callable(Sig.view(), doc, detail::as_pycfunction(&detail::function_shim<Sig, Impl, T>),
                  METH_FASTCALL | METH_KEYWORDS | METH_STATIC);
     return *this;
   }

@@ -114,7 +114,8 @@ SecretText secret_text_from_python(PyObject* object) {
   if (data == nullptr) {
     throw ErrorAlreadySet{};
   }
-  return SecretText{core::SecretBytes(std::span(reinterpret_cast<const std::uint8_t*>(data), static_cast<std::size_t>(size)))};
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
+  return SecretText{core::SecretBytes(std::span(bytes, static_cast<std::size_t>(size)))};
 }
 
 ByteVector bytes_only_from_python(PyObject* object) {

@@ -34,8 +34,7 @@ class FunctionDef {
 // `const FunctionDef sign_function = function<"sign(keypair, message)", &sign>("Sign ...");`
 template <FixedString Sig, auto Impl>
 FunctionDef function(std::string_view doc) {
-  return FunctionDef(Sig.view(), doc,
-                     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&detail::function_shim<Sig, Impl>)));
+  return FunctionDef(Sig.view(), doc, detail::as_pycfunction(&detail::function_shim<Sig, Impl>));
 }
 
 // A built-in function object for `definition`, bound to `module`.

@@ -106,7 +106,7 @@ void register_row(PyObject* module, Ref& all, const Row& row) {
   switch (row.kind) {
     case Row::Kind::Function: {
       Ref function = make_module_function(*row.function, module);
-      Ref name = check(Ref::steal(PyUnicode_FromString(row.function->name().c_str())));
+      Ref name = to_python(row.function->name());
       add_name(module, all, name.get(), function.get());
       return;
     }
@@ -119,7 +119,7 @@ void register_row(PyObject* module, Ref& all, const Row& row) {
     }
     case Row::Kind::Constant: {
       Ref value = row.value();
-      Ref name = check(Ref::steal(PyUnicode_FromStringAndSize(row.name.data(), static_cast<Py_ssize_t>(row.name.size()))));
+      Ref name = to_python(std::string(row.name));
       add_name(module, all, name.get(), value.get());
       return;
     }

@@ -2,6 +2,7 @@
 
 #include "cdk/error_mapping.hpp"
 #include "py/class_builder.hpp"
+#include "py/convert.hpp"
 
 namespace tavro::py {
 
@@ -16,15 +17,16 @@ namespace {
 
 Error exception_with_text(const std::string& text) {
   PyObject* type = reinterpret_cast<PyObject*>(tavro_exception_type());
-  Ref message = check(Ref::steal(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()))));
+  Ref message = to_python(text);
   return Error(check(Ref::steal(PyObject_CallOneArg(type, message.get()))));
 }
 
-// A failure to set one attribute does not stop the others.
-void set_attribute_or_ignore(PyObject* object, const char* name, Ref value) {
-  if (!value || PyObject_SetAttrString(object, name, value.get()) < 0) {
+// A failure to make or set one attribute does not stop the others.
+void set_attribute_or_ignore(PyObject* object, const char* name, PyObject* value) {
+  if (value == nullptr || PyObject_SetAttrString(object, name, value) < 0) {
     PyErr_Clear();
   }
+  Py_XDECREF(value);
 }
 
 }  // namespace
@@ -32,11 +34,10 @@ void set_attribute_or_ignore(PyObject* object, const char* name, Ref value) {
 Error new_err_with_code(std::string message, std::uint32_t code) {
   Error error = exception_with_text(message);
   PyObject* instance = error.exception().get();
-  set_attribute_or_ignore(instance, "code", Ref::steal(PyLong_FromUnsignedLong(code)));
-  set_attribute_or_ignore(
-      instance, "message",
-      Ref::steal(PyUnicode_FromStringAndSize(message.data(), static_cast<Py_ssize_t>(message.size()))));
-  set_attribute_or_ignore(instance, "category", Ref::steal(PyUnicode_FromString("Unknown")));
+  set_attribute_or_ignore(instance, "code", PyLong_FromUnsignedLong(code));
+  set_attribute_or_ignore(instance, "message",
+                          PyUnicode_FromStringAndSize(message.data(), static_cast<Py_ssize_t>(message.size())));
+  set_attribute_or_ignore(instance, "category", PyUnicode_FromString("Unknown"));
   return error;
 }
 
@@ -44,7 +45,8 @@ Error mapped_error(const cdk::TavroError& error) {
   return exception_with_text(cdk::bracket_text(cdk::map_tavro_error_to_info(error)));
 }
 
-Error create_exception_from_code(std::uint16_t code, std::string message, std::optional<std::string> details) {
+Error create_exception_from_code(std::uint16_t code, std::string message,
+                                 std::optional<std::string> details) {
   return exception_with_text(
       cdk::bracket_text(cdk::error_info_from_code(code, std::move(message), std::move(details))));
 }
