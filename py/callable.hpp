@@ -56,6 +56,19 @@ struct CallableTraits<R (C::*)(A...) const> {
 template <class R, class C, class... A>
 struct CallableTraits<R (C::*)(A...) const noexcept> : CallableTraits<R (C::*)(A...) const> {};
 
+// A captureless lambda behaves as the free function it converts to.
+template <class Call>
+struct LambdaTraits;
+template <class R, class C, class... A>
+struct LambdaTraits<R (C::*)(A...) const> {
+  using Result = R;
+  using Params = TypeList<A...>;
+  using Receiver = void;
+};
+template <class F>
+  requires requires { &F::operator(); }
+struct CallableTraits<F> : LambdaTraits<decltype(&F::operator())> {};
+
 // How one C++ parameter type is obtained from its Python argument: a holder
 // that lives for the call, and the value passed on.
 template <class P>
@@ -289,6 +302,16 @@ PyObject* getter_shim(PyObject* self, void*) noexcept {
     } else {
       return to_python(std::invoke(Get, borrow.get()));
     }
+  });
+}
+
+// tp_repr / tp_str: a `std::string (T::*)() const` member or a function of `const T&`.
+template <class T, auto Text>
+PyObject* text_slot_shim(PyObject* self) noexcept {
+  return barrier([&] {
+    auto* instance = Instance<T>::from(self);
+    SharedBorrow<T> borrow(instance->borrow, instance->value());
+    return to_python(std::invoke(Text, borrow.get()));
   });
 }
 

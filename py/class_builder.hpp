@@ -111,6 +111,19 @@ class ClassBuilder {
     return *this;
   }
 
+  // repr() and str() of an instance: a const member function or a function of
+  // `const T&` returning std::string.
+  template <auto Text>
+  ClassBuilder& repr() {
+    definition_->add_slot(Py_tp_repr, reinterpret_cast<void*>(&detail::text_slot_shim<T, Text>));
+    return *this;
+  }
+  template <auto Text>
+  ClassBuilder& str() {
+    definition_->add_slot(Py_tp_str, reinterpret_cast<void*>(&detail::text_slot_shim<T, Text>));
+    return *this;
+  }
+
   // A class attribute, computed once when the type object is created.
   ClassBuilder& class_attribute(std::string name, std::function<Ref(PyTypeObject*)> make) {
     definition_->add_class_attribute(std::move(name), std::move(make));

@@ -26,6 +26,7 @@
 //           .method<"set_hash($self, bytes)", &PyHash::set_hash>("Replace the bytes")
 //           .property<&PyHash::bytes>("bytes", "The 32 bytes")
 //           .static_method<"from_string(s)", &PyHash::from_string>("Parse Base58 text")
+//           .str<&PyHash::to_string>()                // str(); .repr<...>() likewise
 //           .build();
 //     });
 //   }
@@ -37,8 +38,8 @@
 //     return py::wrap_in_type(type, PyLoaderType{LoaderType::RiscV});
 //   })
 // Methods may also be free functions taking `const T&` or `T&` first.
-// Special methods (__repr__, ...) are plain slot functions: .slot(Py_tp_repr,
-// reinterpret_cast<void*>(&repr)), whose body runs inside py::barrier.
+// Other special methods are plain slot functions: .slot(Py_tp_..., function),
+// whose body runs inside py::barrier.
 //
 // A module function (defined at namespace scope, added by a row of
 // py/registry.cpp):

@@ -25,6 +25,7 @@ struct Counter {
   void add(std::uint64_t amount) { value += amount; }
   void set(std::uint64_t next) { value = next; }
   static Counter zero() { return Counter{}; }
+  std::string text() const { return std::to_string(value); }
 };
 
 std::uint64_t twice(const Counter& counter, std::uint32_t unused) {
@@ -39,9 +40,12 @@ PyTypeObject* Counter::python_type() {
         .method<"get($self)", &Counter::get>("The value")
         .method<"add($self, amount)", &Counter::add>("Add to the value")
         .method<"twice($self, unused)", &twice>("Twice the value")
+        .method<"is_zero($self)", [](const Counter& counter) { return counter.value == 0; }>("Is it zero")
         .property<&Counter::get, &Counter::set>("value", "The value")
         .static_method<"zero()", &Counter::zero>("A counter at zero")
         .weak_references()
+        .str<&Counter::text>()
+        .repr<[](const Counter& counter) { return "Counter(" + counter.text() + ")"; }>()
         .build();
   });
 }
@@ -250,8 +254,10 @@ TEST_F(Toolkit, MethodsPropertiesAndInstances) {
   exec("c = Counter(5)\nc.add(3)\nc.value = c.value + 1");
   expect_outcomes({
       {"c.get()", "9"},
+      {"(str(c), repr(c))", "('9', 'Counter(9)')"},
       {"c.twice(0)", "18"},
       {"Counter.zero().get()", "0"},
+      {"(Counter.zero().is_zero(), c.is_zero())", "(True, False)"},
       {"counter_value(c)", "9"},
       {"counter_value(Sealed)",
        "TypeError: argument 'counter': 'type' object cannot be converted to 'Counter' | while processing 'counter'"},
