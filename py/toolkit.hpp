@@ -42,7 +42,10 @@
 // whose body runs inside py::barrier.
 //
 // A module function (defined at namespace scope, added by a row of
-// py/registry.cpp):
+// py/registry.cpp; a namespace-scope const needs its `extern` declaration
+// in the file's header to be seen there):
+//
+//   extern const py::FunctionDef keypair_from_seed_function;   // the header
 //
 //   py::ByteVector keypair_from_seed(py::ByteVector seed);
 //   const py::FunctionDef keypair_from_seed_function =
