@@ -66,7 +66,7 @@ std::string describe_current_error() {
   }
   Error error = Error::fetch();
   PyObject* exception = error.exception().get();
-  std::string text = std::string(_PyType_Name(Py_TYPE(exception))) + ": " + text_of(exception);
+  std::string text = std::string(Py_TYPE(exception)->tp_name) + ": " + text_of(exception);
   Ref notes = Ref::steal(PyObject_GetAttrString(exception, "__notes__"));
   if (!notes) {
     PyErr_Clear();
