@@ -1,8 +1,13 @@
 #include <Python.h>
 
+#include "py/registry.hpp"
+
 namespace {
 
+// The module keeps no state of its own; everything is made by the one
+// execution step.
 PyModuleDef_Slot module_slots[] = {
+    {Py_mod_exec, reinterpret_cast<void*>(&tavro::py::exec_module)},
     {0, nullptr},
 };
 

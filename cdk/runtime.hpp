@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstddef>
+#include <exception>
+#include <expected>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+
+namespace tavro::cdk {
+
+namespace asio = boost::asio;
+
+// A pool of worker threads running one io_context, so that timers, sockets
+// and spawned coroutines of every asynchronous operation share the same
+// workers. Built once per process (see `get_shared_runtime`) and never torn down
+// there; tests may build and destroy their own.
+class Runtime {
+ public:
+  using executor_type = asio::io_context::executor_type;
+
+  // Starts `workers` threads (at least one). Throws std::system_error when a
+  // thread cannot be started; the threads already started are stopped and
+  // joined first, so a failed construction leaves nothing running.
+  explicit Runtime(std::size_t workers);
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  executor_type executor() noexcept { return context_.get_executor(); }
+  std::size_t workers() const noexcept { return threads_.size(); }
+
+ private:
+  void stop_and_join() noexcept;
+
+  asio::io_context context_;
+  asio::executor_work_guard<executor_type> work_;
+  std::vector<std::thread> threads_;
+};
+
+// The processors this process may run on (its CPU affinity), at least 1.
+std::size_t available_parallelism() noexcept;
+
+// A once-only cell for a runtime. A failed build leaves the cell empty, so
+// the next caller tries again; concurrent callers wait for one build.
+class RuntimeCell {
+ public:
+  using Factory = std::function<std::unique_ptr<Runtime>()>;
+
+  // The runtime, built by `factory` on the first successful call. The error
+  // is the text of the exception the factory threw.
+  std::expected<Runtime*, std::string> get_or_create(const Factory& factory);
+  Runtime* get() const noexcept;
+
+  // Fork support (see get_shared_runtime): hold the lock across fork(), then
+  // release it; the child also forgets the parent's runtime, whose threads
+  // do not exist in the child. The forgotten object is leaked on purpose:
+  // destroying it would join threads that were never there.
+  void lock_for_fork() noexcept { mutex_.lock(); }
+  void unlock_after_fork_in_parent() noexcept { mutex_.unlock(); }
+  void forget_after_fork_in_child() noexcept;
+
+ private:
+  mutable std::mutex mutex_;
+  Runtime* runtime_ = nullptr;  // owned; never freed once published
+};
+
+// The process-wide runtime with one worker per available processor, built
+// on first use. A child process made by fork() starts with no runtime and
+// builds its own on first use.
+std::expected<Runtime*, std::string> get_shared_runtime();
+
+// Runs `operation` on the runtime and blocks the calling thread until it
+// completes, returning its value or rethrowing its exception. Everything the
+// operation reads must be owned by it: the caller's stack is only used for
+// the result. Must not be called from one of the runtime's own workers.
+template <class T>
+T block_on(Runtime& runtime, asio::awaitable<T> operation) {
+  // Shared with the coroutine so that the promise outlives the moment the
+  // waiting thread wakes up and returns.
+  auto promise = std::make_shared<std::promise<T>>();
+  std::future<T> result = promise->get_future();
+  auto deliver = [](asio::awaitable<T> op, std::shared_ptr<std::promise<T>> out) -> asio::awaitable<void> {
+    if constexpr (std::is_void_v<T>) {
+      co_await std::move(op);
+      out->set_value();
+    } else {
+      out->set_value(co_await std::move(op));
+    }
+  };
+  asio::co_spawn(runtime.executor(), deliver(std::move(operation), promise),
+                 [promise](std::exception_ptr error) {
+                   if (error) {
+                     promise->set_exception(error);
+                   }
+                 });
+  return result.get();
+}
+
+}  // namespace tavro::cdk

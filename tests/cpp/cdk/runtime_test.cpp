@@ -1,0 +1,118 @@
+#include "cdk/runtime.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <stdexcept>
+#include <system_error>
+
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+namespace {
+
+namespace asio = boost::asio;
+using tavro::cdk::block_on;
+using tavro::cdk::Runtime;
+using tavro::cdk::RuntimeCell;
+
+asio::awaitable<std::thread::id> worker_id_after_sleep() {
+  asio::steady_timer timer(co_await asio::this_coro::executor, std::chrono::milliseconds(5));
+  co_await timer.async_wait(asio::use_awaitable);
+  co_return std::this_thread::get_id();
+}
+
+asio::awaitable<int> fails() {
+  throw std::runtime_error("operation failed");
+  co_return 0;
+}
+
+asio::awaitable<void> nothing() { co_return; }
+
+TEST(Runtime, RunsOperationsOnItsWorkersAndReturnsTheirValues) {
+  Runtime runtime(2);
+  EXPECT_EQ(runtime.workers(), 2u);
+  const std::thread::id worker = block_on(runtime, worker_id_after_sleep());
+  EXPECT_NE(worker, std::this_thread::get_id());
+  block_on(runtime, nothing());
+}
+
+TEST(Runtime, RethrowsTheOperationsException) {
+  Runtime runtime(1);
+  EXPECT_THROW(
+      {
+        try {
+          block_on(runtime, fails());
+        } catch (const std::runtime_error& error) {
+          EXPECT_STREQ(error.what(), "operation failed");
+          throw;
+        }
+      },
+      std::runtime_error);
+  // The runtime stays usable.
+  EXPECT_NE(block_on(runtime, worker_id_after_sleep()), std::this_thread::get_id());
+}
+
+TEST(Runtime, HasAtLeastOneWorker) {
+  Runtime runtime(0);
+  EXPECT_EQ(runtime.workers(), 1u);
+  EXPECT_GE(tavro::cdk::available_parallelism(), 1u);
+}
+
+TEST(RuntimeCell, AFailedBuildLeavesTheCellEmptyAndIsRetried) {
+  RuntimeCell cell;
+  int attempts = 0;
+  const RuntimeCell::Factory failing = [&]() -> std::unique_ptr<Runtime> {
+    ++attempts;
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again), "thread");
+  };
+  const auto failed = cell.get_or_create(failing);
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_NE(failed.error().find("thread"), std::string::npos) << failed.error();
+  EXPECT_EQ(cell.get(), nullptr);
+
+  const RuntimeCell::Factory working = [&] {
+    ++attempts;
+    return std::make_unique<Runtime>(1);
+  };
+  const auto built = cell.get_or_create(working);
+  ASSERT_TRUE(built.has_value());
+  EXPECT_EQ(cell.get(), *built);
+  EXPECT_EQ(*cell.get_or_create(working), *built);  // built once
+  EXPECT_EQ(attempts, 2);
+}
+
+TEST(SharedRuntime, IsBuiltOnceWithOneWorkerPerAvailableProcessor) {
+  const auto first = tavro::cdk::get_shared_runtime();
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ((*first)->workers(), tavro::cdk::available_parallelism());
+  EXPECT_EQ(*tavro::cdk::get_shared_runtime(), *first);
+}
+
+TEST(SharedRuntime, AForkedChildBuildsItsOwn) {
+  const auto parent = tavro::cdk::get_shared_runtime();
+  ASSERT_TRUE(parent.has_value());
+  block_on(**parent, nothing());
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Only async-signal-safe reporting here: the exit status is the verdict.
+    const auto own = tavro::cdk::get_shared_runtime();
+    if (!own || *own == *parent) _exit(2);
+    if (block_on(**own, worker_id_after_sleep()) == std::this_thread::get_id()) _exit(3);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
