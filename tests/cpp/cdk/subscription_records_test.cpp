@@ -44,8 +44,7 @@ TEST(SubscriptionRecords, Writers) {
        R"({"pubkey":"b","is_signer":false,"is_writable":true}],"data":[0,255]},)"
        R"({"program_id":"prog2","accounts":[],"data":[]}],)"
        R"("subscriber":"subscriber","event_account":"event","timestamp_range":[10,20]})"},
-      {{SubscriptionKind::OneShot, "", {}, "", "", std::pair<std::uint64_t, std::uint64_t>{
-                                                      0, UINT64_MAX}},
+      {{SubscriptionKind::OneShot, "", {}, "", "", std::pair<std::uint64_t, std::uint64_t>{0, UINT64_MAX}},
        R"({"kind":"OneShot","topic":"","instructions":[],"subscriber":"","event_account":"",)"
        R"("timestamp_range":[0,18446744073709551615]})"},
   };

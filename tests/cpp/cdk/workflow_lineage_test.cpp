@@ -16,9 +16,14 @@ using namespace tavro::cdk::types;
 // A lineage holding one node of each kind: triggered with every optional
 // given, triggered with none, and not triggered.
 GetWorkflowLineageResponse sample() {
-  const Subscription subscription{SubscriptionKind::OneShot, "topic", {{"prog", {{"a", true, false}}, {0, 255}}},
-                                  "sub", std::nullopt, std::pair<std::uint64_t, std::uint64_t>{10, 20}};
-  WorkflowNode root{"root", 0, {5, -5, true, 2, {"p1", "p2"}}, {subscription}, std::nullopt, {"c1", "c2"}, false};
+  const Subscription subscription{SubscriptionKind::OneShot,
+                                  "topic",
+                                  {{"prog", {{"a", true, false}}, {0, 255}}},
+                                  "sub",
+                                  std::nullopt,
+                                  std::pair<std::uint64_t, std::uint64_t>{10, 20}};
+  WorkflowNode root{"root", 0, {5, -5, true, 2, {"p1", "p2"}}, {subscription}, std::nullopt,
+                    {"c1", "c2"}, false};
   WorkflowNode c1{"c1", 1, {6, 1700000000000, false, 0, {}}, {},
                   TriggerInfo{{"topic"}, "sub", TimestampRange{-1, 2}, "acct"}, {}, true};
   WorkflowNode c2{"c2", 4294967295u, {UINT64_MAX, INT64_MIN, true, 4294967295u, {}}, {},
@@ -79,6 +84,12 @@ TEST(WorkflowLineage, WrittenRecordsReadBackEqual) {
 constexpr std::string_view kData =
     R"({"blockHeight": 1, "timestamp": 2, "success": true, "instructionCount": 3, "instructionProgramIds": []})";
 
+// An empty lineage's reply with the given "truncationReason".
+std::string reply_with_reason(std::string_view reason) {
+  return std::string(R"({"lineage": {"workflowNodes": []}, "leaves": [], "truncated": false, "truncationReason": )") +
+         std::string(reason) + R"(, "continuationHints": []})";
+}
+
 // A reply holding one node whose members are `node_members`.
 std::string reply_with_node(std::string_view node_members) {
   return std::string(R"({"lineage": {"workflowNodes": [{)") + std::string(node_members) +
@@ -86,8 +97,9 @@ std::string reply_with_node(std::string_view node_members) {
 }
 
 // The members of a whole node, followed by `extra`.
-std::string node(std::string_view extra, std::string_view subscriptions = "[]") {
-  return std::string(R"("id": "n", "depth": 1, "data": )") + std::string(kData) + R"(, "subscriptions": )" +
+std::string node(std::string_view extra, std::string_view subscriptions = "[]", std::string_view depth = "1") {
+  return std::string(R"("id": "n", "depth": )") + std::string(depth) + R"(, "data": )" + std::string(kData) +
+         R"(, "subscriptions": )" +
          std::string(subscriptions) + R"(, "workflowChildren": [], "hasMoreChildren": false)" +
          std::string(extra);
 }
@@ -107,35 +119,29 @@ TEST(WorkflowLineage, Reading) {
     std::string_view expected;  // "ok" or the error text
   };
   const std::vector<Case> cases = {
-      {R"({"lineage": {"workflowNodes": []}, "leaves": [], "truncated": false, "truncationReason": "none",
-          "continuationHints": []})",
-       "ok"},
+      {reply_with_reason(R"("none")"), "ok"},
       {R"({"lineage": {"workflowNodes": []}, "leaves": [], "truncated": false, "continuationHints": []})",
        "missing field `truncationReason`"},
-      {R"({"lineage": {"workflowNodes": []}, "leaves": [], "truncated": false, "truncationReason": "MaxDepth",
-          "continuationHints": []})",
+      {reply_with_reason(R"("MaxDepth")"),
        "unknown variant `MaxDepth`, expected one of `maxDepth`, `maxNodes`, `none`"},
-      {R"({"lineage": {"workflowNodes": []}, "leaves": [], "truncated": false, "truncationReason": null,
-          "continuationHints": []})",
-       "invalid type: unit value, expected string or map"},
-      {R"({"lineage": {"workflowNodes": []}, "leaves": [], "truncated": false, "truncationReason": {"maxNodes": null},
-          "continuationHints": []})",
-       "ok"},
+      {reply_with_reason("null"), "invalid type: unit value, expected string or map"},
+      {reply_with_reason(R"({"maxNodes": null})"), "ok"},
+      {reply_with_reason(R"({"none": false})"), "invalid type: boolean `false`, expected unit"},
       {R"({"lineage": [], "leaves": [], "truncated": false, "truncationReason": "none", "continuationHints": []})",
        "invalid length 0, expected struct WorkflowLineage with 1 element"},
       {R"([[[]], [], true, "maxDepth", []])", "ok"},
-      {R"([[[]], [], true, "maxDepth"])", "invalid length 4, expected struct GetWorkflowLineageResponse with 5 elements"},
+      {R"([[[]], [], true, "maxDepth"])",
+       "invalid length 4, expected struct GetWorkflowLineageResponse with 5 elements"},
       // Nodes.
       {reply_with_node(node("")), "ok"},
       {reply_with_node(node(R"(, "triggeredBy": null)")), "ok"},
       {reply_with_node(R"("id": "n", "subscriptions": [])"), "missing field `depth`"},
-      {reply_with_node(std::string(R"("depth": 4294967295, )") + std::string(R"("id": "n", "data": )") +
-                       std::string(kData) + R"(, "subscriptions": [], "workflowChildren": [], "hasMoreChildren": true)"),
-       "ok"},
+      {reply_with_node(node("", "[]", "4294967295")), "ok"},
       {reply_with_node(R"("id": "n", "depth": 4294967296)"), "invalid value: integer `4294967296`, expected u32"},
       {reply_with_node(R"("id": "n", "data": {"instructionCount": 2.0})"),
        "invalid type: floating point `2.0`, expected u32"},
-      {reply_with_node(R"("data": {"timestamp": -5, "blockHeight": -5})"), "invalid value: integer `-5`, expected u64"},
+      {reply_with_node(R"("data": {"timestamp": -5, "blockHeight": -5})"),
+       "invalid value: integer `-5`, expected u64"},
       {reply_with_node(R"("data": {"timestamp": 9223372036854775808})"),
        "invalid value: integer `9223372036854775808`, expected i64"},
       {reply_with_node(R"("data": [1, -2, true, 3])"),
