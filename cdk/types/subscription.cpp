@@ -4,7 +4,7 @@
 
 namespace tavro::cdk::types {
 
-json::Value subscription_kind_to_json(SubscriptionKind kind) { return json::to_json(kind); }
+json::Value to_json(SubscriptionKind kind) { return json::to_json(kind); }
 
 json::Result<SubscriptionKind> subscription_kind_from_json(const json::Value& value) {
   return json::from_json<SubscriptionKind>(value);

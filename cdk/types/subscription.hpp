@@ -27,7 +27,7 @@ constexpr std::array<std::string_view, 2> json_enum_texts(SubscriptionKind) {
 }
 
 // The variant's text as a JSON string.
-json::Value subscription_kind_to_json(SubscriptionKind kind);
+json::Value to_json(SubscriptionKind kind);
 // The variant's text, or a single-member object whose value is null.
 json::Result<SubscriptionKind> subscription_kind_from_json(const json::Value& value);
 

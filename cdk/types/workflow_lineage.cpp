@@ -2,7 +2,7 @@
 
 namespace tavro::cdk::types {
 
-json::Value truncation_reason_to_json(TruncationReason reason) { return json::to_json(reason); }
+json::Value to_json(TruncationReason reason) { return json::to_json(reason); }
 
 json::Result<TruncationReason> truncation_reason_from_json(const json::Value& value) {
   return json::from_json<TruncationReason>(value);

@@ -27,7 +27,7 @@ constexpr std::array<std::string_view, 3> json_enum_texts(TruncationReason) {
 }
 
 // The variant's text as a JSON string ("none" is a string, never null).
-json::Value truncation_reason_to_json(TruncationReason reason);
+json::Value to_json(TruncationReason reason);
 json::Result<TruncationReason> truncation_reason_from_json(const json::Value& value);
 
 // Signed bounds, written as {"start": ..., "end": ...}; read also as [start, end].

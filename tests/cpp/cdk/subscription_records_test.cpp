@@ -51,7 +51,7 @@ TEST(SubscriptionRecords, Writers) {
   for (const auto& c : cases) {
     EXPECT_EQ(c.record.to_json().dump(), c.json);
   }
-  EXPECT_EQ(cdk::types::subscription_kind_to_json(SubscriptionKind::Persistent).dump(), R"("Persistent")");
+  EXPECT_EQ(cdk::types::to_json(SubscriptionKind::Persistent).dump(), R"("Persistent")");
   EXPECT_EQ(full().instructions[0].accounts[1].to_json().dump(),
             R"({"pubkey":"b","is_signer":false,"is_writable":true})");
 }

@@ -66,8 +66,8 @@ TEST(WorkflowLineage, Writers) {
   EXPECT_EQ(keys, (std::vector<std::string>{"lineage", "leaves", "truncated", "truncationReason",
                                             "continuationHints"}));
   EXPECT_EQ(whole.at("truncationReason"), "maxNodes");
-  EXPECT_EQ(truncation_reason_to_json(TruncationReason::MaxDepth), "maxDepth");
-  EXPECT_EQ(truncation_reason_to_json(TruncationReason::None).dump(), R"("none")");
+  EXPECT_EQ(to_json(TruncationReason::MaxDepth), "maxDepth");
+  EXPECT_EQ(to_json(TruncationReason::None).dump(), R"("none")");
 }
 
 TEST(WorkflowLineage, WrittenRecordsReadBackEqual) {
