@@ -62,7 +62,7 @@ CODED_ERRORS = [
     (PyHash.from_string, "0" * 32, 1003, "failed to decoded string to hash"),
     (PyPublicKey.from_string, "", 1003, "Empty string cannot be parsed as PublicKey"),
     (PyPublicKey.from_string, "1" * 45, 1003, "String is the wrong size"),
-    (PyPublicKey.from_string, "z" * 44, 1003, "String is the wrong size"),
+    (PyPublicKey.from_string, "z" * 44, 1003, "Invalid Base58 string"),  # too large for 32 bytes
     (PyPublicKey.from_string, "l" * 32, 1003, "Invalid Base58 string"),
     (PySignature.from_string, "1" * 89, 1003, "string decoded to wrong size for signature"),
     (PySignature.from_string, "I" * 88, 1003, "failed to decode string to signature"),
