@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <span>
 #include <string>
@@ -83,6 +84,10 @@ Ref generate_mnemonic() {
 // Opened without blocking, so that a named pipe without a writer cannot hang
 // the call.
 std::expected<core::SecretBytes, std::string> read_key_file(const std::string& path) {
+  // The system call would stop at a NUL and open another file than the one named.
+  if (path.find('\0') != std::string::npos) {
+    return std::unexpected("file name contained an unexpected NUL byte");
+  }
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     return std::unexpected(cdk::IoError::from_errno(errno).message);

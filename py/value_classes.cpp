@@ -1,7 +1,6 @@
 #include "py/value_classes.hpp"
 
 #include <algorithm>
-#include <span>
 #include <utility>
 
 #include <fmt/format.h>

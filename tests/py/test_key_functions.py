@@ -212,6 +212,7 @@ KEY_FILE_ERRORS = [
     ("missing", None, 1003, "Failed to read keypair file '{}': No such file or directory (os error 2)"),
     ("directory", None, 1003, "Failed to read keypair file '{}': Is a directory (os error 21)"),
     ("latin1", b"[\xff]", 1003, "Failed to read keypair file '{}': stream did not contain valid UTF-8"),
+    ("nul\0suffix", None, 1003, "Failed to read keypair file '{}': file name contained an unexpected NUL byte"),
     # Step 2: parsing, whatever the length.
     ("256", "[" + "1," * 62 + "256]", 1004,
      "Failed to parse keypair file '{}': invalid value: integer `256`, expected u8 at line 1 column 128"),
@@ -229,7 +230,10 @@ KEY_FILE_ERRORS = [
 @pytest.mark.parametrize("name, content, code, template", KEY_FILE_ERRORS)
 def test_key_file_errors_in_step_order(tmp_path, name, content, code, template):
     path = tmp_path / name
-    if name == "directory":
+    if "\0" in name:
+        write(tmp_path / "nul", json.dumps([1] * 64))  # what the name would open if cut at the NUL
+        path = f"{tmp_path}/{name}"
+    elif name == "directory":
         path.mkdir()
     elif content is not None:
         write(path, content)
