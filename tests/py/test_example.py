@@ -1,0 +1,39 @@
+"""The README's example of the kit's main job runs and says what it did."""
+
+import pathlib
+import subprocess
+import sys
+
+from mnemonic import Mnemonic
+
+import _tavro_py_cdk as tavro
+
+EXAMPLE = pathlib.Path(__file__).resolve().parents[2] / "examples" / "quickstart.py"
+
+
+def test_quickstart_runs_and_reports_each_step():
+    result = subprocess.run([sys.executable, str(EXAMPLE)], capture_output=True, text=True, timeout=60)
+    assert result.returncode == 0, result.stderr
+    output = result.stdout
+    lines = [line.strip() for line in output.splitlines()]
+
+    assert "Created keys from a new 12-word mnemonic (the phrase is not shown)" in lines
+    public_key = next(line for line in lines if line.startswith("Public key: ")).removeprefix("Public key: ")
+    assert len(tavro.PyPublicKey.from_string(public_key).to_bytes()) == 32
+    assert "Signature verified: True" in lines
+    assert "Tampered message verified: False" in lines
+    assert ("Transfer instruction: PyInstruction(program_id='11111111111111111111111111111111', "
+            "accounts=2, data_len=12)") in lines
+    assert "Instruction data: 02000000002f685900000000" in lines  # tag 2, then 1.5e9 little-endian
+    if hasattr(tavro, "PyHttpRpcClient"):
+        assert "Encrypted secret: 137 bytes, readable only by the network" in lines
+    else:
+        assert "Skipped: this build has no RPC client yet to fetch the threshold key with" in lines
+
+    # The phrase is a secret: no run of 12 word-list words appears.
+    words = set(Mnemonic("english").wordlist)
+    run = longest = 0
+    for token in output.split():
+        run = run + 1 if token in words else 0
+        longest = max(longest, run)
+    assert longest < 12
