@@ -1,11 +1,11 @@
 #include "cdk/error.hpp"
 
-#include <cstring>
+#include "core/os_error.hpp"
 
 namespace tavro::cdk {
 
 IoError IoError::from_errno(int error_number) {
-  return {error_number, fmt::format("{} (os error {})", std::strerror(error_number), error_number)};
+  return {error_number, core::os_error_text(error_number)};
 }
 
 IoError IoError::from_error_code(const std::error_code& code) {

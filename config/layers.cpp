@@ -1,5 +1,7 @@
 #include "config/layers.hpp"
 
+#include "core/utf8.hpp"
+
 #include <fmt/format.h>
 
 #include "config/file_text.hpp"
@@ -107,7 +109,7 @@ std::optional<FileFormat> FileFormat::from_extension(const std::filesystem::path
     return std::nullopt;
   }
   std::string extension = name.substr(dot + 1);
-  if (!detail::is_valid_utf8(extension)) {
+  if (!core::is_valid_utf8(extension)) {
     return std::nullopt;
   }
   // ASCII lower-casing decides as full Unicode lower-casing would: no other

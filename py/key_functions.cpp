@@ -17,7 +17,7 @@
 #include "cdk/mnemonic.hpp"
 #include "cdk/secret_encryption.hpp"
 #include "cdk/transaction/instruction.hpp"
-#include "config/file_text.hpp"
+#include "core/utf8.hpp"
 #include "core/secret.hpp"
 #include "json/record.hpp"
 #include "py/toolkit.hpp"
@@ -114,7 +114,7 @@ std::expected<core::SecretBytes, std::string> read_key_file(const std::string& p
     return std::unexpected(fmt::format("file is larger than {} bytes", kMaxKeyFileSize));
   }
   core::SecretBytes text(buffer.span().first(size));
-  if (!config::detail::is_valid_utf8(text.view())) {
+  if (!core::is_valid_utf8(text.view())) {
     return std::unexpected("stream did not contain valid UTF-8");
   }
   return text;

@@ -1,5 +1,7 @@
 #include "sdk/multiaddr.hpp"
 
+#include "core/utf8.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <optional>
@@ -61,41 +63,6 @@ const ProtocolInfo* find_protocol(std::string_view name) {
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// Multiaddr text is Unicode text; names are kept as given and later written
-// into JSON, so bytes that are not well-formed UTF-8 are refused up front.
-bool is_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length;
-    char32_t code_point, minimum;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if ((lead & 0xE0) == 0xC0) {
-      length = 2, code_point = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3, code_point = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4, code_point = lead & 0x07, minimum = 0x10000;
-    } else {
-      return false;
-    }
-    if (text.size() - i < length) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code_point = code_point << 6 | (next & 0x3F);
-    }
-    if (code_point < minimum || code_point > 0x10FFFF ||
-        (code_point >= 0xD800 && code_point <= 0xDFFF)) {
-      return false;
-    }
-    i += length;
-  }
-  return true;
-}
 
 int hex_value(char c) {
   if (is_digit(c)) return c - '0';
@@ -317,7 +284,7 @@ std::expected<Multiaddr, MultiaddrError> Multiaddr::from_str(std::string_view te
   if (text.empty()) {
     return Multiaddr();
   }
-  if (text.front() != '/' || !is_utf8(text)) {
+  if (text.front() != '/' || !core::is_valid_utf8(text)) {  // names end up in JSON text
     return fail("invalid multiaddr");
   }
   // Splits "/a/b/c" at each '/'; `rest` is empty once the last part is taken.
