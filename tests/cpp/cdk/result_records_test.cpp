@@ -122,7 +122,7 @@ TEST(ResultRecords, WrittenWithEveryKeyInOrder) {
   const std::vector<WriteCase> cases = {
       {"an all-zero owner is 32 zeros", account(0).to_json(), account_text(0)},
       {"missing accounts are null", AccountInfo::option_list_to_json(accounts),
-       "[" + account_text(1) + ",null," + account_text(3) + "]"},
+       fmt::format("[{},null,{}]", account_text(1), account_text(3))},
       {"an owner account's address is 32 integers", OwnerAccount::list_to_json_element(owned),
        R"([{"pubkey":)" + patterned_text<sdk::Pubkey>(1) + R"(,"account":)" + account_text(5) + "}]"},
       {"an entry of all accounts keeps its address as text", AllAccountsEntry::list_to_json(all),
