@@ -140,7 +140,8 @@ TEST(RawTransactionConversion, ReportsTheFirstProblemByPath) {
        "missing or invalid field: transaction.message.accountKeys entry"},
       {"account key not Base58", [](Value& v) { message(v)["accountKeys"][1] = "0"; },
        "invalid account key: Invalid Base58 string"},
-      {"account key of the wrong size", [](Value& v) { message(v)["accountKeys"][1] = kSignature.to_string(); },
+      {"account key of the wrong size",
+       [](Value& v) { message(v)["accountKeys"][1] = kSignature.to_string(); },
        "invalid account key: String is the wrong size"},
       {"instructions not an array and no header: instructions first",
        [](Value& v) {
@@ -224,7 +225,12 @@ TEST(RawTransactionConversion, ReportsTheFirstProblemByPath) {
          meta(v)["logMessages"] = 5;
        },
        "meta.innerInstructions is not an array"},
-      {"inner entry by index", [](Value& v) { inner(v).erase("instructionIndex"), inner(v)["index"] = 2; }, "ok"},
+      {"inner entry by index",
+       [](Value& v) {
+         inner(v).erase("instructionIndex");
+         inner(v)["index"] = 2;
+       },
+       "ok"},
       {"inner entry with a null index does not fall back",
        [](Value& v) {
          inner(v)["instructionIndex"] = nullptr;
@@ -282,7 +288,8 @@ TEST(RawTransactionConversion, MetadataValues) {
          ASSERT_TRUE(m.log_messages.has_value());
          EXPECT_FALSE(m.err.has_value());
        }},
-      {R"({"fee": 1, "innerInstructions": [{"index": 2, "instruction": {"programIdIndex": 0, "accounts": [3], "data": "x"}}]})",
+      {R"({"fee": 1, "innerInstructions": [)"
+       R"({"index": 2, "instruction": {"programIdIndex": 0, "accounts": [3], "data": "x"}}]})",
        [](const TransactionStatusMetadata& m) {
          ASSERT_TRUE(m.inner_instructions && m.inner_instructions->size() == 1);
          EXPECT_EQ((*m.inner_instructions)[0],
@@ -316,7 +323,8 @@ TEST(RawTransactionConversion, ErrorKeptAsCompactJsonText) {
       {"false", "false"},
       {"-12", "-12"},
       {"[1.5, 1.0, 1e21, 1e-7, 0.1]", "[1.5,1.0,1e21,1e-7,0.1]"},
-      {R"("a\"b\\c\/d\n\t\r\b\f\u0001\u001f\u007fé€")", "\"a\\\"b\\\\c/d\\n\\t\\r\\b\\f\\u0001\\u001f\x7fé€\""},
+      {R"("a\"b\\c\/d\n\t\r\b\f\u0001\u001f\u007fé€")",
+       "\"a\\\"b\\\\c/d\\n\\t\\r\\b\\f\\u0001\\u001f\x7f" "é€\""},
   };
   for (const auto& c : cases) {
     const auto meta = json::parse(fmt::format(R"({{"fee": 0, "err": {}}})", c.err_json)).value();

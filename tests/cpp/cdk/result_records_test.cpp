@@ -99,6 +99,13 @@ TEST(ResultRecords, WrittenWithEveryKeyInOrder) {
   const TransactionStatusMetadata bare_meta{.fee = 0};
   const std::string bare_meta_text =
       R"({"fee":0,"err":null,"logMessages":null,"innerInstructions":null,"computeUnitsConsumed":null})";
+  const std::vector<ValidatorAccountInfo> validators = {{.commission = 5,
+                                                        .pubkey = "pk",
+                                                        .signing_key = "sk",
+                                                        .withdrawal_key = "wk",
+                                                        .stake = 9,
+                                                        .address = "a",
+                                                        .subdag_sync_address = "s"}};
   const std::vector<TransactionInfo> infos = {{.signature = "5s", .slot = 7}};
   const std::vector<ClusterNodeInfo> nodes = {{.stake = 1,
                                                .address = "/ip4/127.0.0.1/tcp/1",
@@ -127,33 +134,44 @@ TEST(ResultRecords, WrittenWithEveryKeyInOrder) {
        R"([{"pubkey":)" + patterned_text<sdk::Pubkey>(1) + R"(,"account":)" + account_text(5) + "}]"},
       {"an entry of all accounts keeps its address as text", AllAccountsEntry::list_to_json(all),
        R"([{"pubkey":"11111111111111111111111111111111","account":)" + account_text(5) + "}]"},
-      {"the owner-accounts pair with paging", owner_accounts_to_json(owned, PaginationInfo{.has_more = true, .next_cursor = "c2"}),
+      {"the owner-accounts pair with paging",
+       owner_accounts_to_json(owned, PaginationInfo{.has_more = true, .next_cursor = "c2"}),
        R"([[{"pubkey":)" + patterned_text<sdk::Pubkey>(1) + R"(,"account":)" + account_text(5) +
            R"(}],{"hasMore":true,"nextCursor":"c2"}])"},
       {"the owner-accounts pair without paging", owner_accounts_to_json({}, std::nullopt), "[[],null]"},
       {"paging without a cursor", PaginationInfo{.has_more = false}.to_json(),
        R"({"hasMore":false,"nextCursor":null})"},
-      {"token balance", TokenBalance{.amount = "1000", .decimals = 9, .ui_amount_string = "0.000001"}.to_json(),
+      {"token balance",
+       TokenBalance{.amount = "1000", .decimals = 9, .ui_amount_string = "0.000001"}.to_json(),
        R"({"amount":"1000","decimals":9,"uiAmountString":"0.000001"})"},
-      {"stake account with its absent values", StakeAccountInfo{.state = StakeState::Deactivating,
-                                                 .nubrels = 10,
-                                                 .delegated_balance = 6,
-                                                 .undelegated_balance = 4,
-                                                 .activation_requested = 3,
-                                                 .admin_authority = "adm",
-                                                 .withdraw_authority = "wd"}
-                                                .to_json(),
+      {"stake account with its absent values",
+       StakeAccountInfo{.state = StakeState::Deactivating,
+                        .nubrels = 10,
+                        .delegated_balance = 6,
+                        .undelegated_balance = 4,
+                        .activation_requested = 3,
+                        .admin_authority = "adm",
+                        .withdraw_authority = "wd"}
+           .to_json(),
        R"({"state":"deactivating","nubrels":10,"delegatedBalance":6,"undelegatedBalance":4,)"
        R"("activationRequested":3,"deactivationRequested":null,"validator":null,)"
        R"("adminAuthority":"adm","withdrawAuthority":"wd","rewardReceiver":null})"},
       {"transaction data: signatures as 64 integers, keys as 32", data.to_json(), data_text},
       {"metadata", meta.to_json(), meta_text},
       {"metadata with nothing optional", bare_meta.to_json(), bare_meta_text},
-      {"transaction response", TransactionResponse{.block_height = 0, .block_time = -3, .meta = bare_meta, .transaction = data}.to_json(),
-       R"({"blockHeight":0,"blockTime":-3,"meta":)" + bare_meta_text + R"(,"transaction":)" + data_text + "}"},
-      {"block without transactions", BlockInfo{.blockhash = "h", .block_height = 1, .block_time = 2}.to_json(),
+      {"transaction response",
+       TransactionResponse{.block_height = 0, .block_time = -3, .meta = bare_meta, .transaction = data}
+           .to_json(),
+       fmt::format(R"({{"blockHeight":0,"blockTime":-3,"meta":{},"transaction":{}}})", bare_meta_text,
+                   data_text)},
+      {"block without transactions",
+       BlockInfo{.blockhash = "h", .block_height = 1, .block_time = 2}.to_json(),
        R"({"blockhash":"h","blockHeight":1,"blockTime":2,"transactions":null,"signatures":null})"},
-      {"block with an empty transaction list", BlockInfo{.blockhash = "h", .transactions = std::vector<TransactionWithMeta>{}, .signatures = std::vector<std::string>{"s"}}.to_json(),
+      {"block with an empty transaction list",
+       BlockInfo{.blockhash = "h",
+                 .transactions = std::vector<TransactionWithMeta>{},
+                 .signatures = std::vector<std::string>{"s"}}
+           .to_json(),
        R"({"blockhash":"h","blockHeight":0,"blockTime":0,"transactions":[],"signatures":["s"]})"},
       {"block transaction without metadata", TransactionWithMeta{.transaction = data}.to_json(),
        R"({"transaction":)" + data_text + R"(,"meta":null})"},
@@ -162,22 +180,31 @@ TEST(ResultRecords, WrittenWithEveryKeyInOrder) {
       {"signature statuses", SignatureStatus::option_list_to_json(statuses),
        R"([{"slot":4,"executed":true,"err":null},null,)"
        R"({"slot":5,"executed":false,"err":"{\"InstructionError\":[0,\"InvalidData\"]}"}])"},
-      {"signature info", SignatureInfo::list_to_json(std::vector<SignatureInfo>{{.signature = "s", .block_height = 1, .block_time = -2}}),
+      {"signature info",
+       SignatureInfo::list_to_json(
+           std::vector<SignatureInfo>{{.signature = "s", .block_height = 1, .block_time = -2}}),
        R"([{"signature":"s","blockHeight":1,"blockTime":-2,"err":null}])"},
       {"confirmed transaction", ConfirmedTransaction{.signature = "s", .executed = true}.to_json(),
        R"({"signature":"s","executed":true,"err":null})"},
-      {"triggered transactions", TriggeredTransaction::list_to_json(std::vector<TriggeredTransaction>{{.signature = "t", .block_number = 8}}),
+      {"triggered transactions",
+       TriggeredTransaction::list_to_json(
+           std::vector<TriggeredTransaction>{{.signature = "t", .block_number = 8}}),
        R"([{"signature":"t","blockNumber":8}])"},
       {"fee without a value", FeeResponse{}.to_json(), R"({"value":null})"},
       {"fee", FeeResponse{.value = 5000}.to_json(), R"({"value":5000})"},
-      {"epoch", EpochInfo{.epoch = 1, .slot_index = 2, .slots_in_epoch = 3, .absolute_slot = 4, .block_height = 5}.to_json(),
-       R"({"epoch":1,"slotIndex":2,"slotsInEpoch":3,"absoluteSlot":4,"blockHeight":5,"transactionCount":null})"},
-      {"validator accounts", ValidatorAccountInfo::list_to_json(std::vector<ValidatorAccountInfo>{{.commission = 5, .pubkey = "pk", .signing_key = "sk", .withdrawal_key = "wk", .stake = 9, .address = "a", .subdag_sync_address = "s"}}),
-       R"([{"commission":5,"pubkey":"pk","signingKey":"sk","withdrawalKey":"wk","stake":9,"address":"a","subdagSyncAddress":"s"}])"},
+      {"epoch",
+       EpochInfo{.epoch = 1, .slot_index = 2, .slots_in_epoch = 3, .absolute_slot = 4, .block_height = 5}
+           .to_json(),
+       R"({"epoch":1,"slotIndex":2,"slotsInEpoch":3,"absoluteSlot":4,"blockHeight":5,)"
+       R"("transactionCount":null})"},
+      {"validator accounts", ValidatorAccountInfo::list_to_json(validators),
+       R"([{"commission":5,"pubkey":"pk","signingKey":"sk","withdrawalKey":"wk","stake":9,)"
+       R"("address":"a","subdagSyncAddress":"s"}])"},
       {"cluster nodes", ClusterNodeInfo::list_to_json(nodes),
        R"([{"stake":1,"address":"/ip4/127.0.0.1/tcp/1","hostname":"h","authorityPubkey":"a",)"
        R"("protocolPubkey":"p","networkPubkey":"n","lastCommittedRound":4294967295}])"},
-      {"connected nodes", ConnectedNode::list_to_json(std::vector<ConnectedNode>{{.public_key = "k", .connected_ms = 12}}),
+      {"connected nodes",
+       ConnectedNode::list_to_json(std::vector<ConnectedNode>{{.public_key = "k", .connected_ms = 12}}),
        R"([{"publicKey":"k","connectedMs":12}])"},
       {"validator health", ValidatorHealth{.status = "ok"}.to_json(), R"({"status":"ok"})"},
       {"epoch change response", SubmitEpochChangeResponse{.success = true}.to_json(), R"({"success":true})"},
