@@ -3,7 +3,7 @@
 #include "core/little_endian.hpp"
 #include "sdk/system_instruction.hpp"
 
-namespace tavro::sdk::loader_instruction {
+namespace tavro::sdk {
 
 namespace {
 
@@ -15,10 +15,10 @@ std::vector<std::uint8_t> tag_only(Tag tag) {
 
 }  // namespace
 
-Instruction write(const Pubkey& loader_id, const Pubkey& program, const Pubkey& authority,
-                  std::uint32_t offset, std::span<const std::uint8_t> bytes) {
+Instruction LoaderInstruction::write(const Pubkey& program, const Pubkey& authority,
+                                     std::uint32_t offset, std::span<const std::uint8_t> bytes) const {
   return Instruction{
-      .program_id = loader_id,
+      .program_id = program_id,
       .accounts = {AccountMeta::writable(program, false), AccountMeta::readonly(authority, true)},
       .data = core::encode_exact([&](auto& writer) {
         writer.u32(kWrite);
@@ -29,11 +29,11 @@ Instruction write(const Pubkey& loader_id, const Pubkey& program, const Pubkey& 
   };
 }
 
-Instruction set_program_length(const Pubkey& loader_id, const Pubkey& program,
-                               const Pubkey& authority, std::uint32_t new_size,
-                               const Pubkey& recipient) {
+Instruction LoaderInstruction::set_program_length(const Pubkey& program, const Pubkey& authority,
+                                                  std::uint32_t new_size,
+                                                  const Pubkey& recipient) const {
   return Instruction{
-      .program_id = loader_id,
+      .program_id = program_id,
       .accounts = {AccountMeta::writable(program, false), AccountMeta::readonly(authority, true),
                    AccountMeta::writable(recipient, false)},
       .data = core::encode_exact([&](auto& writer) {
@@ -43,31 +43,32 @@ Instruction set_program_length(const Pubkey& loader_id, const Pubkey& program,
   };
 }
 
-Instruction deploy(const Pubkey& loader_id, const Pubkey& program, const Pubkey& authority) {
+Instruction LoaderInstruction::deploy(const Pubkey& program, const Pubkey& authority) const {
   return Instruction{
-      .program_id = loader_id,
+      .program_id = program_id,
       .accounts = {AccountMeta::writable(program, false), AccountMeta::readonly(authority, true)},
       .data = tag_only(kDeploy),
   };
 }
 
-Instruction retract(const Pubkey& loader_id, const Pubkey& program, const Pubkey& authority) {
+Instruction LoaderInstruction::retract(const Pubkey& program, const Pubkey& authority) const {
   return Instruction{
-      .program_id = loader_id,
+      .program_id = program_id,
       .accounts = {AccountMeta::writable(program, false), AccountMeta::readonly(authority, true)},
       .data = tag_only(kRetract),
   };
 }
 
-std::vector<Instruction> create_buffer(const Pubkey& loader_id, const Pubkey& payer,
-                                       const Pubkey& buffer, std::uint64_t amount,
-                                       const Pubkey& authority, std::uint32_t new_size,
-                                       const Pubkey& recipient) {
+std::vector<Instruction> LoaderInstruction::create_buffer(const Pubkey& payer, const Pubkey& buffer,
+                                                         std::uint64_t amount,
+                                                         const Pubkey& authority,
+                                                         std::uint32_t new_size,
+                                                         const Pubkey& recipient) const {
   std::vector<Instruction> instructions;
   instructions.reserve(2);
-  instructions.push_back(system_instruction::create_account(payer, buffer, amount, 0, loader_id));
-  instructions.push_back(set_program_length(loader_id, buffer, authority, new_size, recipient));
+  instructions.push_back(system_instruction::create_account(payer, buffer, amount, 0, program_id));
+  instructions.push_back(set_program_length(buffer, authority, new_size, recipient));
   return instructions;
 }
 
-}  // namespace tavro::sdk::loader_instruction
+}  // namespace tavro::sdk

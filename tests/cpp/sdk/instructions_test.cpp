@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "sdk/loader_riscv.hpp"
-#include "sdk/loader_wasm.hpp"
+#include "sdk/loader_instruction.hpp"
 #include "sdk/system_instruction.hpp"
 #include "tests/cpp/support/hex.hpp"
 
@@ -22,9 +21,9 @@ const AccountMeta W(const Pubkey& k) { return {k, false, true}; }
 
 TEST(ProgramIds, MatchTheirBase58Names) {
   EXPECT_EQ(system_program::kId.to_string(), "11111111111111111111111111111111");
-  EXPECT_EQ(RiscVLoaderInstruction::kProgramId.to_string(),
+  EXPECT_EQ(RiscVLoaderInstruction.program_id.to_string(),
             "RiscVLoader11111111111111111111111111111111");
-  EXPECT_EQ(qiv_wasm_v1_loader::kId.to_string(), "QivWasmV1Loader1111111111111111111111111111");
+  EXPECT_EQ(QivWasmV1LoaderInstruction.program_id.to_string(), "QivWasmV1Loader1111111111111111111111111111");
 }
 
 TEST(SystemInstruction, EncodesTransferAndCreateAccount) {
@@ -45,49 +44,31 @@ TEST(SystemInstruction, EncodesTransferAndCreateAccount) {
 TEST(LoaderInstruction, BothLoadersShareTheEncoding) {
   const Pubkey program = key(3), authority = key(4), recipient = key(5);
   const std::vector<std::uint8_t> bytes{0xDE, 0xAD, 0xBF};
-  struct Loader {
-    Pubkey id;
-    Instruction write, set_length, deploy, retract;
-  } loaders[] = {
-      {RiscVLoaderInstruction::kProgramId,
-       RiscVLoaderInstruction::write(program, authority, 0x100, bytes),
-       RiscVLoaderInstruction::set_program_length(program, authority, 0x01020304, recipient),
-       RiscVLoaderInstruction::deploy(program, authority),
-       RiscVLoaderInstruction::retract(program, authority)},
-      {qiv_wasm_v1_loader::kId, qiv_wasm_v1_loader::instruction::write(program, authority, 0x100, bytes),
-       qiv_wasm_v1_loader::instruction::set_program_length(program, authority, 0x01020304, recipient),
-       qiv_wasm_v1_loader::instruction::deploy(program, authority),
-       qiv_wasm_v1_loader::instruction::retract(program, authority)},
-  };
-  for (const Loader& loader : loaders) {
-    SCOPED_TRACE(loader.id.to_string());
-    for (const Instruction* ix : {&loader.write, &loader.set_length, &loader.deploy, &loader.retract}) {
-      EXPECT_EQ(ix->program_id, loader.id);
+  for (const LoaderInstruction& loader : {RiscVLoaderInstruction, QivWasmV1LoaderInstruction}) {
+    SCOPED_TRACE(loader.program_id.to_string());
+    const Instruction write = loader.write(program, authority, 0x100, bytes);
+    const Instruction set_length = loader.set_program_length(program, authority, 0x01020304, recipient);
+    const Instruction deploy = loader.deploy(program, authority);
+    const Instruction retract = loader.retract(program, authority);
+    for (const Instruction* ix : {&write, &set_length, &deploy, &retract}) {
+      EXPECT_EQ(ix->program_id, loader.program_id);
     }
-    EXPECT_EQ(to_hex(loader.write.data), "00000000" "00010000" "0300000000000000" "deadbf");
-    EXPECT_EQ(loader.write.accounts, (std::vector{W(program), S(authority)}));
-    EXPECT_EQ(to_hex(loader.set_length.data), "02000000" "04030201");
-    EXPECT_EQ(loader.set_length.accounts, (std::vector{W(program), S(authority), W(recipient)}));
-    EXPECT_EQ(to_hex(loader.deploy.data), "03000000");
-    EXPECT_EQ(loader.deploy.accounts, (std::vector{W(program), S(authority)}));
-    EXPECT_EQ(to_hex(loader.retract.data), "04000000");
-    EXPECT_EQ(loader.retract.accounts, (std::vector{W(program), S(authority)}));
+    EXPECT_EQ(to_hex(write.data), "00000000" "00010000" "0300000000000000" "deadbf");
+    EXPECT_EQ(write.accounts, (std::vector{W(program), S(authority)}));
+    EXPECT_EQ(to_hex(set_length.data), "02000000" "04030201");
+    EXPECT_EQ(set_length.accounts, (std::vector{W(program), S(authority), W(recipient)}));
+    EXPECT_EQ(to_hex(deploy.data), "03000000");
+    EXPECT_EQ(deploy.accounts, (std::vector{W(program), S(authority)}));
+    EXPECT_EQ(to_hex(retract.data), "04000000");
+    EXPECT_EQ(retract.accounts, (std::vector{W(program), S(authority)}));
+
+    const auto buffer = loader.create_buffer(key(1), key(2), 500, key(1), 77, key(1));
+    ASSERT_EQ(buffer.size(), 2u);
+    EXPECT_EQ(buffer[0], system_instruction::create_account(key(1), key(2), 500, 0, loader.program_id));
+    EXPECT_EQ(buffer[1], loader.set_program_length(key(2), key(1), 77, key(1)));
   }
 }
 
-TEST(LoaderInstruction, CreateBufferFundsThenSizesTheBuffer) {
-  const Pubkey payer = key(1), buffer = key(2);
-  const auto riscv = RiscVLoaderInstruction::create_buffer(payer, buffer, 500, payer, 77, payer);
-  ASSERT_EQ(riscv.size(), 2u);
-  EXPECT_EQ(riscv[0], system_instruction::create_account(payer, buffer, 500, 0,
-                                                         RiscVLoaderInstruction::kProgramId));
-  EXPECT_EQ(riscv[1], RiscVLoaderInstruction::set_program_length(buffer, payer, 77, payer));
-
-  const auto wasm = qiv_wasm_v1_loader::instruction::create_buffer(payer, buffer, 500, payer, 77, payer);
-  ASSERT_EQ(wasm.size(), 2u);
-  EXPECT_EQ(wasm[0], system_instruction::create_account(payer, buffer, 500, 0, qiv_wasm_v1_loader::kId));
-  EXPECT_EQ(wasm[1], qiv_wasm_v1_loader::instruction::set_program_length(buffer, payer, 77, payer));
-}
 
 }  // namespace
 }  // namespace tavro::sdk

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sdk/loader_riscv.hpp"
+#include "sdk/loader_instruction.hpp"
 #include "sdk/system_instruction.hpp"
 #include "sdk/transaction.hpp"
 
@@ -79,9 +79,9 @@ int main(int argc, char** argv) {
     const Keypair program = Keypair::from_seed(*program_seed);
     const std::vector<Instruction> instructions{
         system_instruction::create_account(payer.pubkey(), program.pubkey(), *amount, 0,
-                                           RiscVLoaderInstruction::kProgramId),
+                                           RiscVLoaderInstruction.program_id),
         system_instruction::transfer(payer.pubkey(), Pubkey(*recipient), *amount),
-        RiscVLoaderInstruction::write(program.pubkey(), payer.pubkey(), *offset, *data),
+        RiscVLoaderInstruction.write(program.pubkey(), payer.pubkey(), *offset, *data),
     };
     const Keypair* signers[] = {&payer, &program};
     const Transaction transaction = Transaction::new_signed_with_payer(

@@ -1,0 +1,34 @@
+#include "cdk/types/workflow_lineage.hpp"
+
+namespace tavro::cdk::types {
+
+json::Value to_json(TruncationReason reason) { return json::to_json(reason); }
+
+json::Result<TruncationReason> truncation_reason_from_json(const json::Value& value) {
+  return json::from_json<TruncationReason>(value);
+}
+
+// Each record's writer and readers, compiled once here from its field table.
+#define TAVRO_LINEAGE_RECORD(T)                                                         \
+  json::Value T::to_json() const { return json::to_json(*this); }                       \
+  json::Result<T> T::from_json(const json::Value& value) {                              \
+    return json::from_json<T>(value);                                                   \
+  }                                                                                     \
+  json::Result<T> T::from_json_object(const json::Value& value) {                       \
+    return json::from_json_object<T>(value);                                            \
+  }                                                                                     \
+  json::Result<T> T::from_json_array(const json::Value& value) {                        \
+    return json::from_json_array<T>(value);                                             \
+  }
+
+TAVRO_LINEAGE_RECORD(TimestampRange)
+TAVRO_LINEAGE_RECORD(EventData)
+TAVRO_LINEAGE_RECORD(TriggerInfo)
+TAVRO_LINEAGE_RECORD(TransactionNodeData)
+TAVRO_LINEAGE_RECORD(WorkflowNode)
+TAVRO_LINEAGE_RECORD(WorkflowLineage)
+TAVRO_LINEAGE_RECORD(GetWorkflowLineageResponse)
+
+#undef TAVRO_LINEAGE_RECORD
+
+}  // namespace tavro::cdk::types
