@@ -1,0 +1,42 @@
+#pragma once
+
+// Conversions of the node's raw JSON into result records, where a reply is
+// walked by hand rather than read through a typed record: each member is
+// looked up by key, Base58 texts are parsed, 8-bit indices range-checked,
+// and the first problem stops the conversion with an Rpc error (code 0, no
+// HTTP status) whose message names the offending member by a dotted path.
+//
+// The record conversions are static members of the records:
+//   types::TransactionWithMeta::try_from     one element of a block's "transactions"
+//   types::CompiledInstruction::try_from     one instruction object
+//   types::MessageHeader::try_from           a message's "header"
+//   types::TransactionStatusMetadata::try_from  a transaction's "meta"
+// and are defined in conversions.cpp with the helpers below.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "cdk/error.hpp"
+#include "json/value.hpp"
+
+namespace tavro::cdk::rpc::conversions {
+
+// The member `key` of `object` as a signed 64-bit integer: a JSON integer in
+// that range, else "missing or invalid field: {key}" (a missing member, a
+// float, a text, or an integer above 2^63 - 1).
+Result<std::int64_t> required_i64(const json::Value& object, std::string_view key);
+
+// The member `key` of `object` as an unsigned 8-bit integer: a non-negative
+// JSON integer below 256. 256 or more gives "{key} out of range: {value}";
+// anything else (missing, null, negative, float, text ...) gives
+// "missing or invalid field: {key}".
+Result<std::uint8_t> parse_u8(const json::Value& object, std::string_view key);
+
+// A JSON value as compact text: no whitespace, members in their order,
+// strings escaped as JSON requires (\" \\ \b \f \n \r \t, other control
+// characters as \u00xx) and otherwise kept byte for byte, floats in their
+// shortest form that reads back (1.0, 2.5, 1e21).
+std::string compact_json_text(const json::Value& value);
+
+}  // namespace tavro::cdk::rpc::conversions
