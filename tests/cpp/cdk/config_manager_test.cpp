@@ -1,6 +1,8 @@
 #include "cdk/config/manager.hpp"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -51,11 +53,16 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
+fs::path made(fs::path dir) {
+  fs::create_directories(dir);
+  return dir;
+}
+
 // A home directory and a configuration directory of their own, in a temporary folder.
 class UserDirs : public ::testing::Test {
  protected:
-  fs::path home() const { return root_.path() / "home"; }
-  fs::path xdg() const { return root_.path() / "xdg"; }
+  const fs::path& home() const { return home_; }
+  const fs::path& xdg() const { return xdg_; }
   fs::path config_file() const { return xdg() / "tavro" / "config.toml"; }
 
   void write_config(std::string_view text) const { write(config_file(), text); }
@@ -81,9 +88,10 @@ class UserDirs : public ::testing::Test {
 
  private:
   TempDir root_;
-  bool made_ = (fs::create_directories(home()), fs::create_directories(xdg()), true);
-  ScopedEnv home_env_{"HOME", home().string()};
-  ScopedEnv xdg_env_{"XDG_CONFIG_HOME", xdg().string()};
+  fs::path home_ = made(root_.path() / "home");
+  fs::path xdg_ = made(root_.path() / "xdg");
+  ScopedEnv home_env_{"HOME", home_.string()};
+  ScopedEnv xdg_env_{"XDG_CONFIG_HOME", xdg_.string()};
 };
 
 TEST(EmbeddedDefaults, AreTheKitsBaseSettings) {
@@ -132,13 +140,16 @@ TEST_F(UserDirs, ConfigDirectoryPrefersTavroUnderTheConfigDirectory) {
 TEST_F(UserDirs, DirectoriesFollowTheEnvironmentOnEveryCall) {
   EXPECT_EQ(cdk::user_config_dir(), xdg());
   {
-    // The XDG rules ignore a relative path, and an empty HOME counts as unset.
+    // The XDG rules ignore a relative path.
     ScopedEnv relative("XDG_CONFIG_HOME", "relative/dir");
     EXPECT_EQ(cdk::user_config_dir(), home() / ".config");
     ScopedEnv unset("XDG_CONFIG_HOME", std::nullopt);
     EXPECT_EQ(ConfigUtils::default_config_dir().value(), home() / ".config" / "tavro");
+    // An empty HOME is unset: the user database answers.
     ScopedEnv empty_home("HOME", "");
-    EXPECT_NE(cdk::user_home_dir(), std::optional<fs::path>(""));
+    const passwd* entry = ::getpwuid(::getuid());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(cdk::user_home_dir(), fs::path(entry->pw_dir));
   }
   EXPECT_EQ(cdk::user_home_dir(), home());
 }
