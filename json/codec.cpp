@@ -50,6 +50,14 @@ bool begin_list(Reader& reader) {
   return token.is_array() || reader.fail_type(token, "a sequence");
 }
 
+bool begin_map(Reader& reader) {
+  Token token;
+  if (!reader.next(token)) {
+    return false;
+  }
+  return token.is_object() || reader.fail_type(token, "a map");
+}
+
 namespace {
 constexpr std::string_view kPair = "a tuple of size 2";
 }

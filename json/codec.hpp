@@ -8,14 +8,15 @@
 //
 // json::Codec<T> is the default codec of T: bool, std::string, double,
 // integers of each width (with their range texts "u8" ... "i64"), std::optional,
-// std::vector, std::pair, raw json::Value, records (json/record.hpp) and
-// enumerations (json/enumeration.hpp). A field can name another codec for
+// std::vector, std::pair, std::map with text keys, raw json::Value, records
+// (json/record.hpp) and enumerations (json/enumeration.hpp). A field can name another codec for
 // its member (for example json::Usize, or a key written as Base58 text).
 
 #include <array>
 #include <concepts>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -220,8 +221,49 @@ struct ArrayCodec {
   }
 };
 
+// Starts reading a map: the object's head, else an invalid type "a map".
+bool begin_map(Reader& reader);
+
+// A JSON object read as a map from member name to value. A name given twice
+// keeps its last value; the map's own order is the order of writing.
+template <class Inner>
+struct MapCodec {
+  template <class T>
+  static bool read(Reader& reader, std::map<std::string, T, std::less<>>& out) {
+    out.clear();
+    if (!begin_map(reader)) {
+      return false;
+    }
+    for (;;) {
+      std::optional<std::string_view> key;
+      if (!reader.next_key(key)) {
+        return false;
+      }
+      if (!key) {
+        return true;
+      }
+      std::string name(*key);  // the reader's text ends with the next read
+      T value{};
+      if (!Inner::read(reader, value)) {
+        return false;
+      }
+      out.insert_or_assign(std::move(name), std::move(value));
+    }
+  }
+  template <class T>
+  static Value write(const std::map<std::string, T, std::less<>>& values) {
+    Value out = Value::object();
+    for (const auto& [name, value] : values) {
+      out.emplace(name, Inner::write(value));
+    }
+    return out;
+  }
+};
+
 template <class T>
 struct Codec<std::optional<T>> : OptionalCodec<Codec<T>> {};
+template <class T>
+struct Codec<std::map<std::string, T, std::less<>>> : MapCodec<Codec<T>> {};
 template <class T, std::size_t N>
 struct Codec<std::array<T, N>> : ArrayCodec<Codec<T>> {};
 template <class T>

@@ -157,21 +157,37 @@ std::string record_length(std::string_view record_name, std::size_t field_count)
                      field_count == 1 ? "element" : "elements");
 }
 
-std::string unknown_variant(std::string_view found, std::span<const std::string_view> variants) {
-  std::string out = fmt::format("unknown variant `{}`, expected ", found);
-  if (variants.empty()) {
-    out = fmt::format("unknown variant `{}`, there are no variants", found);
-  } else if (variants.size() == 1) {
-    out += fmt::format("`{}`", variants[0]);
-  } else if (variants.size() == 2) {
-    out += fmt::format("`{}` or `{}`", variants[0], variants[1]);
+namespace {
+
+// "unknown {what} `x`, expected `A`", "... `A` or `B`", "... one of `A`, `B`, `C`",
+// or "unknown {what} `x`, there are no {what}s".
+std::string unknown_name(std::string_view what, std::string_view found,
+                         std::span<const std::string_view> names) {
+  if (names.empty()) {
+    return fmt::format("unknown {} `{}`, there are no {}s", what, found, what);
+  }
+  std::string out = fmt::format("unknown {} `{}`, expected ", what, found);
+  if (names.size() == 1) {
+    out += fmt::format("`{}`", names[0]);
+  } else if (names.size() == 2) {
+    out += fmt::format("`{}` or `{}`", names[0], names[1]);
   } else {
     out += "one of ";
-    for (std::size_t i = 0; i < variants.size(); ++i) {
-      out += fmt::format(fmt::runtime(i == 0 ? "`{}`" : ", `{}`"), variants[i]);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      out += fmt::format(fmt::runtime(i == 0 ? "`{}`" : ", `{}`"), names[i]);
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::string unknown_variant(std::string_view found, std::span<const std::string_view> variants) {
+  return unknown_name("variant", found, variants);
+}
+
+std::string unknown_field(std::string_view found, std::span<const std::string_view> fields) {
+  return unknown_name("field", found, fields);
 }
 
 }  // namespace texts

@@ -61,6 +61,8 @@ inline constexpr std::string_view kStringOrMap = "string or map";
 inline constexpr std::string_view kUnit = "unit";
 // "unknown variant `x`, expected `A`", "... `A` or `B`", "... one of `A`, `B`, `C`".
 std::string unknown_variant(std::string_view found, std::span<const std::string_view> variants);
+// "unknown field `x`, expected `a`", "... `a` or `b`", "... one of `a`, `b`, `c`".
+std::string unknown_field(std::string_view found, std::span<const std::string_view> fields);
 }  // namespace texts
 
 }  // namespace tavro::json

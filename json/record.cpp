@@ -28,6 +28,13 @@ bool fail_duplicate(Reader& reader, std::string_view key) {
   return reader.fail(texts::duplicate_field(key));
 }
 
+bool unknown_key(Reader& reader, const RecordShape& shape, std::string_view key) {
+  if (shape.info.unknown_keys == UnknownKeys::Refused) {
+    return reader.fail(texts::unknown_field(key, shape.keys));
+  }
+  return reader.skip();
+}
+
 bool check_missing(Reader& reader, const RecordShape& shape, std::span<const bool> seen) {
   for (std::size_t i = 0; i < seen.size(); ++i) {
     if (!seen[i] && shape.presences[i] == Presence::Required) {

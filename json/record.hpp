@@ -47,7 +47,13 @@
 // RecordInfo names the record as its error texts do ("struct AccountMeta",
 // "struct AccountMeta with 3 elements") and says how they describe null:
 // "unit value" by default, "null" with json::NullWord::Null. The innermost
-// record being read decides.
+// record being read decides. An object member the table does not name is
+// passed over, unless the record refuses unknown keys:
+//
+//   static constexpr json::RecordInfo json_record{
+//       "WalletDefaults", json::NullWord::UnitValue, json::refuse_unknown_keys};
+//
+// which fails with "unknown field `x`, expected `a` or `b`".
 //
 // Declare named entry points (T::from_json ...) in the record's header and
 // define them in its source with the templates below, so that each record's
@@ -90,9 +96,14 @@ struct CodecTag {
 template <class C>
 inline constexpr CodecTag<C> codec{};
 
+enum class UnknownKeys : std::uint8_t { Ignored, Refused };
+inline constexpr UnknownKeys ignore_unknown_keys = UnknownKeys::Ignored;
+inline constexpr UnknownKeys refuse_unknown_keys = UnknownKeys::Refused;
+
 struct RecordInfo {
   std::string_view name;
   NullWord null_word = NullWord::UnitValue;
+  UnknownKeys unknown_keys = UnknownKeys::Ignored;
 };
 
 template <class Owner, class Member, class MemberCodec>
@@ -165,6 +176,8 @@ bool begin_record(Reader& reader, const RecordShape& shape, Form form, bool& is_
 // The declared field of `key`, keys.size() when none.
 std::size_t find_key(std::span<const std::string_view> keys, std::string_view key) noexcept;
 bool fail_duplicate(Reader& reader, std::string_view key);
+// A key the table does not name: passed over, or the error of a record that refuses it.
+bool unknown_key(Reader& reader, const RecordShape& shape, std::string_view key);
 // After the last member: the first required field not given.
 bool check_missing(Reader& reader, const RecordShape& shape, std::span<const bool> seen);
 // The array form ended before field `index`: defaulted fields go on, others fail.
@@ -217,7 +230,7 @@ bool read_object_form(Reader& reader, T& out) {
     }
     const std::size_t index = find_key(Tbl::keys, *key);
     if (index == Tbl::N) {
-      if (!reader.skip()) {
+      if (!unknown_key(reader, Tbl::shape, *key)) {
         return false;
       }
       continue;

@@ -315,17 +315,26 @@ PyObject* text_slot_shim(PyObject* self) noexcept {
   });
 }
 
-// Setter of a property: a `void (T::*)(V)` member or a `void (*)(T&, V)` function.
+// Setter of a property: a `void (T::*)(V)` member or a `void (*)(T&, V)`
+// function. `closure` is the property's name, for the argument error.
 template <class T, auto Set>
-int setter_shim(PyObject* self, PyObject* value, void*) noexcept {
+int setter_shim(PyObject* self, PyObject* value, void* closure) noexcept {
   using Value = std::remove_cvref_t<typename SplitFirst<typename MethodParts<Set>::Params>::Head>;
   return barrier_status([&] {
     if (value == nullptr) {
-      raise(PyExc_TypeError, "can't delete attribute");
+      raise(PyExc_AttributeError, "can't delete attribute");
     }
     auto* instance = Instance<T>::from(self);
     ExclusiveBorrow<T> borrow(instance->borrow, instance->value());
-    std::invoke(Set, borrow.get(), FromPython<Value>::convert(value));
+    Value converted = [&] {
+      try {
+        return FromPython<Value>::convert(value);
+      } catch (const ErrorAlreadySet&) {
+        annotate_argument_error(static_cast<const char*>(closure));
+        throw;
+      }
+    }();
+    std::invoke(Set, borrow.get(), std::move(converted));
   });
 }
 

@@ -94,20 +94,23 @@ class ClassBuilder {
   }
 
   // A read-only property: `Get` is a const member function, a data member
-  // or a function of `const T&`.
+  // or a function of `const T&`. An empty doc leaves its __doc__ None.
   template <auto Get>
   ClassBuilder& property(std::string_view name, std::string_view doc) {
     definition_->add_property({definition_->keep(std::string(name)), &detail::getter_shim<T, Get>, nullptr,
-                               definition_->keep(std::string(doc)), nullptr});
+                               property_doc(doc), nullptr});
     return *this;
   }
 
   // A property that can also be set: `Set` is a member function taking the
-  // value, or a function of (`T&`, value).
+  // value, or a function of (`T&`, value). A value of the wrong type is an
+  // argument error naming the property; deleting it is an AttributeError.
   template <auto Get, auto Set>
   ClassBuilder& property(std::string_view name, std::string_view doc) {
-    definition_->add_property({definition_->keep(std::string(name)), &detail::getter_shim<T, Get>,
-                               &detail::setter_shim<T, Set>, definition_->keep(std::string(doc)), nullptr});
+    const char* kept_name = definition_->keep(std::string(name));
+    definition_->add_property({kept_name, &detail::getter_shim<T, Get>, &detail::setter_shim<T, Set>,
+                               property_doc(doc),
+                               const_cast<char*>(kept_name)});  // the setter's closure: its name
     return *this;
   }
 
@@ -154,6 +157,11 @@ class ClassBuilder {
  private:
   ClassBuilder(std::string_view name, std::string doc, bool constructible)
       : definition_(std::make_unique<TypeDefinition>(name, std::move(doc), constructible)) {}
+
+  // An empty doc leaves the property's __doc__ None.
+  const char* property_doc(std::string_view doc) {
+    return doc.empty() ? nullptr : definition_->keep(std::string(doc));
+  }
 
   void add_callable(std::string_view signature, std::string_view doc, PyCFunction function, int flags) {
     const std::string_view name = signature.substr(0, signature.find('('));

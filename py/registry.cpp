@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "py/class_builder.hpp"
+#include "py/config.hpp"
 #include "py/convert.hpp"
 #include "py/errors.hpp"
 #include "py/function.hpp"
@@ -46,10 +47,10 @@ Ref nubrel_per_tvr() { return check(Ref::steal(PyLong_FromUnsignedLongLong(kNubr
 // (`extern const FunctionDef sign_function;`, `struct PyHash { static
 // PyTypeObject* python_type(); ... };`).
 const Row kRows[] = {
-    // function_row(get_localnet_url_function),                  //  1 get_localnet_url
-    // function_row(get_devnet_url_function),                    //  2 get_devnet_url
-    // function_row(get_testnet_url_function),                   //  3 get_testnet_url
-    // function_row(get_mainnet_url_function),                   //  4 get_mainnet_url
+    function_row(get_localnet_url_function),                     //  1 get_localnet_url
+    function_row(get_devnet_url_function),                       //  2 get_devnet_url
+    function_row(get_testnet_url_function),                      //  3 get_testnet_url
+    function_row(get_mainnet_url_function),                      //  4 get_mainnet_url
     function_row(get_default_num_accounts_function),             //  5 get_default_num_accounts
     function_row(get_nubrel_per_tvr_function),                   //  6 get_nubrel_per_tvr
     class_row(&PyHash::python_type),                             //  7 PyHash
@@ -71,7 +72,7 @@ const Row kRows[] = {
     // class_row(&PyProgramDeployment::python_type),             // 23 PyProgramDeployment
     // class_row(&PyProgramInvocation::python_type),             // 24 PyProgramInvocation
     class_row(&PyLoaderType::python_type),                       // 25 PyLoaderType
-    // class_row(&PyConfig::python_type),                        // 26 PyConfig
+    class_row(&PyConfig::python_type),                           // 26 PyConfig
     constant_row("FILE_STORAGE_AVAILABLE", &file_storage_available),  // 27
     constant_row("NUBREL_PER_TVR", &nubrel_per_tvr),                  // 28
     function_row(generate_keypair_function),                     // 29 generate_keypair
@@ -91,8 +92,8 @@ const Row kRows[] = {
     // function_row(recover_wallet_from_mnemonic_function),      // 43 recover_wallet_from_mnemonic
     // function_row(airdrop_tvr_function),                       // 44 airdrop_tvr
     function_row(encrypt_secret_function),                       // 45 encrypt_secret
-    // function_row(get_rpc_url_for_network_function),           // 46 get_rpc_url_for_network
-    // function_row(list_available_networks_function),           // 47 list_available_networks
+    function_row(get_rpc_url_for_network_function),              // 46 get_rpc_url_for_network
+    function_row(list_available_networks_function),              // 47 list_available_networks
     exception_row(&tavro_exception_type),  // 48 TavroException
 };
 

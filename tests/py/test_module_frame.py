@@ -13,10 +13,10 @@ import _tavro_py_cdk
 # The module's names in registration order. Rows whose definitions are not
 # built yet are commented out in place.
 REGISTERED_NAMES = [
-    # "get_localnet_url",
-    # "get_devnet_url",
-    # "get_testnet_url",
-    # "get_mainnet_url",
+    "get_localnet_url",
+    "get_devnet_url",
+    "get_testnet_url",
+    "get_mainnet_url",
     "get_default_num_accounts",
     "get_nubrel_per_tvr",
     "PyHash",
@@ -38,7 +38,7 @@ REGISTERED_NAMES = [
     # "PyProgramDeployment",
     # "PyProgramInvocation",
     "PyLoaderType",
-    # "PyConfig",
+    "PyConfig",
     "FILE_STORAGE_AVAILABLE",
     "NUBREL_PER_TVR",
     "generate_keypair",
@@ -58,8 +58,8 @@ REGISTERED_NAMES = [
     # "recover_wallet_from_mnemonic",
     # "airdrop_tvr",
     "encrypt_secret",
-    # "get_rpc_url_for_network",
-    # "list_available_networks",
+    "get_rpc_url_for_network",
+    "list_available_networks",
     "TavroException",
 ]
 
@@ -84,7 +84,7 @@ CLASSES = {
     # "PyProgramDeployment": ("(program_path)", "Python-compatible wrapper for ProgramDeployment", True, False),
     # "PyProgramInvocation": ("(program_id)", "Python-compatible wrapper for ProgramInvocation", True, False),
     "PyLoaderType": (None, "Python-compatible enum for LoaderType", False, False),
-    # "PyConfig": ("(network=None)", "Simple configuration class for Python CDK", True, False),
+    "PyConfig": ("(network=None)", "Simple configuration class for Python CDK", True, False),
 }
 
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -100,6 +102,29 @@ struct Outer {
       json::field("flag", &Outer::flag, json::optional),
   };
   friend bool operator==(const Outer&, const Outer&) = default;
+};
+
+// A record that refuses keys it does not name, with one and with two fields.
+struct Strict {
+  std::uint64_t index = 0;
+
+  static constexpr json::RecordInfo json_record{"Strict", json::NullWord::UnitValue,
+                                                json::refuse_unknown_keys};
+  static constexpr auto json_fields = std::tuple{json::field("index", &Strict::index, json::defaulted)};
+  friend bool operator==(const Strict&, const Strict&) = default;
+};
+
+struct StrictPair {
+  std::string a;
+  std::string b;
+
+  static constexpr json::RecordInfo json_record{"StrictPair", json::NullWord::UnitValue,
+                                                json::refuse_unknown_keys};
+  static constexpr auto json_fields = std::tuple{
+      json::field("a", &StrictPair::a, json::defaulted),
+      json::field("b", &StrictPair::b, json::defaulted),
+  };
+  friend bool operator==(const StrictPair&, const StrictPair&) = default;
 };
 
 // The outcome of reading `text` as T from a value tree: the record written
@@ -281,6 +306,38 @@ TEST(JsonRecord, ReadingClasses) {
       {tree<Outer>, R"({"context": {"slot": null}})", "invalid type: null, expected u64"},
       {tree<Outer>, R"({"context": {"slot": 1}, "flag": 0})",
        "invalid type: integer `0`, expected a boolean"},
+  });
+}
+
+TEST(JsonRecord, RecordsThatRefuseUnknownKeys) {
+  using Strings = std::map<std::string, std::string, std::less<>>;
+  using Records = std::map<std::string, Strict, std::less<>>;
+  run({
+      {tree<Strict>, R"({"index": 3})", R"({"index":3})"},
+      {tree<Strict>, "{}", R"({"index":0})"},
+      {tree<Strict>, "[]", R"({"index":0})"},
+      {tree<Strict>, R"({"index": 3, "extra": 1})", "unknown field `extra`, expected `index`"},
+      // The unknown key fails before a later duplicate or a later bad value.
+      {tree<Strict>, R"({"Index": 1, "index": 2, "index": 3})", "unknown field `Index`, expected `index`"},
+      {tree<StrictPair>, R"({"c": "x"})", "unknown field `c`, expected `a` or `b`"},
+      {text<Strict>, R"({"index": 1, "x": 2})", "unknown field `x`, expected `index` at line 1 column 17"},
+      // Records that ignore unknown keys still do.
+      {tree<Health>, R"({"status": "ok", "x": 1})", R"({"status":"ok"})"},
+  });
+  EXPECT_EQ(json::texts::unknown_field("x", {}), "unknown field `x`, there are no fields");
+  std::array<std::string_view, 3> three = {"a", "b", "c"};
+  EXPECT_EQ(json::texts::unknown_field("d", three), "unknown field `d`, expected one of `a`, `b`, `c`");
+
+  // Maps from text keys, their values read by their own codecs.
+  run({
+      {tree<Strings>, R"({"b": "2", "a": "1"})", R"({"a":"1","b":"2"})"},
+      {tree<Strings>, "{}", "{}"},
+      {tree<Strings>, R"({"a": 1})", "invalid type: integer `1`, expected a string"},
+      {tree<Strings>, R"(["a", "1"])", "invalid type: sequence, expected a map"},
+      {tree<Strings>, "null", "invalid type: unit value, expected a map"},
+      {text<Strings>, R"({"a": "1", "a": "2"})", R"({"a":"2"})"},
+      {tree<Records>, R"({"main": {"index": 2}, "spare": []})", R"({"main":{"index":2},"spare":{"index":0}})"},
+      {tree<Records>, R"({"main": {"index": 2, "name": "x"}})", "unknown field `name`, expected `index`"},
   });
 }
 

@@ -268,8 +268,11 @@ TEST_F(Toolkit, MethodsPropertiesAndInstances) {
       {"sum_counters([c, Counter(1)], Counter(10))", "20"},
       {"sum_counters([c, 1])",
        "TypeError: argument 'counters': 'int' object cannot be converted to 'Counter' | while processing 'counters'"},
-      {"setattr(c, 'value', -1)", "OverflowError: out of range integral type conversion attempted"},
-      {"delattr(c, 'value')", "TypeError: can't delete attribute"},
+      {"setattr(c, 'value', -1)",
+       "OverflowError: out of range integral type conversion attempted | while processing 'value'"},
+      {"setattr(c, 'value', 'x')",
+       "TypeError: argument 'value': 'str' object cannot be interpreted as an integer | while processing 'value'"},
+      {"delattr(c, 'value')", "AttributeError: can't delete attribute"},
   });
 }
 
