@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <span>
 #include <system_error>
+#include <variant>
 
 #include <fmt/format.h>
 
