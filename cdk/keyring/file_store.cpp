@@ -115,18 +115,24 @@ std::expected<UniqueFd, IoError> open_for_reading(const std::filesystem::path& p
 
 std::expected<UniqueFd, IoError> open_locked(const std::filesystem::path& path) {
   for (;;) {
-    auto file = open_for_reading(path);
-    if (!file) {
-      return file;
+    // NFS emulates flock with record locks, which need a file open for
+    // writing; a file that may only be read still locks on local disks.
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     }
-    while (::flock(file->get(), LOCK_EX) != 0) {
+    if (fd < 0) {
+      return os_error();
+    }
+    UniqueFd file(fd);
+    while (::flock(fd, LOCK_EX) != 0) {
       if (errno != EINTR) {
         return os_error();
       }
     }
     struct stat held;
     struct stat current;
-    if (::fstat(file->get(), &held) != 0 || ::stat(path.c_str(), &current) != 0) {
+    if (::fstat(fd, &held) != 0 || ::stat(path.c_str(), &current) != 0) {
       return os_error();
     }
     if (held.st_dev == current.st_dev && held.st_ino == current.st_ino) {
