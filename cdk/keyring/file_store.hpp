@@ -37,7 +37,7 @@ class UniqueFd {
 
 std::expected<UniqueFd, IoError> open_for_reading(const std::filesystem::path& path);
 
-// Opens `path` for reading and holds an exclusive advisory lock (flock) on
+// Opens `path` and holds an exclusive advisory lock (flock) on
 // it. Every writer of an existing file takes this lock before reading, so
 // read-modify-write cycles on one file run one after the other. Writers
 // replace the file by renaming, so a waiter may wake up holding the lock on
