@@ -11,6 +11,7 @@
 #include "py/handle.hpp"
 #include "py/key_functions.hpp"
 #include "py/keyring_classes.hpp"
+#include "py/provider_classes.hpp"
 #include "py/tavro_exception.hpp"
 #include "py/transaction_builder.hpp"
 #include "py/value_classes.hpp"
@@ -63,12 +64,12 @@ const Row kRows[] = {
     class_row(&PyInstruction::python_type),                      // 12 PyInstruction
     class_row(&PyDerivedKeypair::python_type),                   // 13 DerivedKeypair
     class_row(&PyKeyring::python_type),                          // 14 Keyring
-    // class_row(&PyInMemoryKeyringProvider::python_type),       // 15 InMemoryKeyringProvider
-    // class_row(&PyFileKeyringProvider::python_type),           // 16 FileKeyringProvider
+    class_row(&PyInMemoryKeyringProvider::python_type),          // 15 InMemoryKeyringProvider
+    class_row(&PyFileKeyringProvider::python_type),              // 16 FileKeyringProvider
     class_row(&PyAccount::python_type),                          // 17 Account
     class_row(&PyWallet::python_type),                           // 18 Wallet
-    // class_row(&PyInMemoryWalletProvider::python_type),        // 19 InMemoryWalletProvider
-    // class_row(&PyFileWalletProvider::python_type),            // 20 FileWalletProvider
+    class_row(&PyInMemoryWalletProvider::python_type),           // 19 InMemoryWalletProvider
+    class_row(&PyFileWalletProvider::python_type),               // 20 FileWalletProvider
     // class_row(&PyHttpRpcClient::python_type),                 // 21 PyHttpRpcClient
     class_row(&PyTransactionBuilder::python_type),               // 22 PyTransactionBuilder
     // class_row(&PyProgramDeployment::python_type),             // 23 PyProgramDeployment
