@@ -1,6 +1,7 @@
 #include "py/keyring_classes.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <tuple>
 #include <utility>

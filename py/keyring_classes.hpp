@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 
 #include "cdk/keyring/keyring.hpp"
 #include "core/secret.hpp"

@@ -1,6 +1,8 @@
 #include "py/provider_classes.hpp"
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
