@@ -42,6 +42,15 @@ bool Codec<double>::read(Reader& reader, double& out) {
   }
 }
 
+bool Codec<unsigned __int128>::read(Reader& reader, unsigned __int128& out) {
+  std::uint64_t value;
+  if (!IntegerCodec<std::uint64_t, names::U128>::read(reader, value)) {
+    return false;
+  }
+  out = value;
+  return true;
+}
+
 bool begin_list(Reader& reader) {
   Token token;
   if (!reader.next(token)) {

@@ -7,7 +7,8 @@
 //   static Value write(const T& value);
 //
 // json::Codec<T> is the default codec of T: bool, std::string, double,
-// integers of each width (with their range texts "u8" ... "i64"), std::optional,
+// integers of each width (with their range texts "u8" ... "i64", and "u128"
+// for reading), std::optional,
 // std::vector, std::pair, std::map with text keys, raw json::Value, records
 // (json/record.hpp) and enumerations (json/enumeration.hpp). A field can name another codec for
 // its member (for example json::Usize, or a key written as Base58 text).
@@ -73,6 +74,7 @@ struct I16 { static constexpr std::string_view text = "i16"; };
 struct I32 { static constexpr std::string_view text = "i32"; };
 struct I64 { static constexpr std::string_view text = "i64"; };
 struct Usize { static constexpr std::string_view text = "usize"; };
+struct U128 { static constexpr std::string_view text = "u128"; };
 }  // namespace names
 
 template <> struct Codec<std::uint8_t> : IntegerCodec<std::uint8_t, names::U8> {};
@@ -86,6 +88,14 @@ template <> struct Codec<std::int64_t> : IntegerCodec<std::int64_t, names::I64> 
 
 // A count of machine-word width: read as u64, its errors name "usize".
 using Usize = IntegerCodec<std::uint64_t, names::Usize>;
+
+// An unsigned 128-bit integer. A JSON integer reads only up to 64 bits (a
+// larger one is a floating-point number), so it accepts what u64 accepts; its
+// errors name "u128". Only replies carry it, so it has no writer.
+template <>
+struct Codec<unsigned __int128> {
+  static bool read(Reader& reader, unsigned __int128& out);
+};
 
 template <>
 struct Codec<bool> {

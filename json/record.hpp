@@ -320,8 +320,9 @@ bool read_any(Reader& reader, T& out, Form form) {
 }
 
 template <class T>
-Result<T> read_tree(const Value& value, Form form) {
+Result<T> read_tree(const Value& value, Form form, NullWord null_word = NullWord::UnitValue) {
   ValueReader reader(value);
+  reader.set_null_word(null_word);
   T out{};
   if (!read_any(reader, out, form)) {
     return std::unexpected(Error{reader.take_error()});
@@ -338,9 +339,11 @@ struct Codec<T> {
 };
 
 // Reads T from a value tree: a record in either form, or any type with a codec.
+// Each record describes null its own way; `null_word` is the word outside any
+// record, for a reply that is a bare list or value (the node API says "null").
 template <class T>
-Result<T> from_json(const Value& value) {
-  return detail::read_tree<T>(value, Form::Any);
+Result<T> from_json(const Value& value, NullWord null_word = NullWord::UnitValue) {
+  return detail::read_tree<T>(value, Form::Any, null_word);
 }
 
 template <Record T>

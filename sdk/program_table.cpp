@@ -72,15 +72,13 @@ std::optional<ProgramTable> parse_program_table(std::span<const std::uint8_t> pa
   table.entries.reserve(count);
   for (std::uint64_t i = 0; i < count; ++i) {
     const std::uint8_t* entry = payload.data() + kCountSize + kEntrySize * i;
+    // Offsets, lengths and hashes are taken as written: checking them against
+    // the programs is the caller's part (the program file check looks only
+    // at the offsets), so an entry pointing anywhere still reads.
     ProgramTableEntry parsed{
         .offset = core::read_u32_le(entry),
         .length = core::read_u32_le(entry + 4),
     };
-    // An entry reaching past 4 GiB describes no possible payload; refusing it
-    // lets callers add offset and length in 32 bits without wrapping.
-    if (std::uint64_t{parsed.offset} + parsed.length >= kPayloadLimit) {
-      return std::nullopt;
-    }
     std::copy_n(entry + 8, parsed.hash.size(), parsed.hash.begin());
     table.entries.push_back(parsed);
   }

@@ -49,8 +49,9 @@ std::expected<std::vector<std::uint8_t>, PayloadTooLarge> create_single_program_
     std::span<const std::uint8_t> program);
 
 // The count and entries at the start of `payload`, or none when it is too
-// short for them, 4 GiB or longer, or has an entry ending past 4 GiB. The
-// programs' bytes are not examined.
+// short for them or 4 GiB or longer. Neither the entries nor the programs'
+// bytes are checked: an entry may point past the payload, even past 4 GiB, so
+// a caller adds offset and length in 64 bits.
 std::optional<ProgramTable> parse_program_table(std::span<const std::uint8_t> payload);
 
 }  // namespace tavro::sdk::qiv_wasm_v1_loader

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "json/errors.hpp"
+
 namespace tavro::sdk {
 
 std::string debug_name(PresignerError) { return "VerificationFailure"; }
@@ -23,14 +25,8 @@ std::string SignerError::debug() const {
     case Kind::Connection:
     case Kind::InvalidInput:
     case Kind::Protocol:
-    case Kind::UserCancel: {
-      std::string quoted = "\"";
-      for (const char c : payload_) {
-        if (c == '"' || c == '\\') quoted += '\\';
-        quoted += c;
-      }
-      return fmt::format("{}({}\")", name, quoted);
-    }
+    case Kind::UserCancel:
+      return fmt::format("{}({})", name, json::quoted(payload_));
     case Kind::TransactionError:
     case Kind::PresignerError:
       return fmt::format("{}({})", name, payload_);

@@ -212,6 +212,48 @@ TEST(JsonRecord, FloatDescriptions) {
   });
 }
 
+// A reply that is no record: a list of (text, u128) pairs, read with the
+// node API's word for null outside any record.
+TEST(JsonRecord, BareRepliesAndU128) {
+  using Pairs = std::vector<std::pair<std::string, unsigned __int128>>;
+  const auto read = [](std::string_view text) -> std::string {
+    const auto result = json::from_json<Pairs>(json::parse(text).value(), json::NullWord::Null);
+    if (!result) {
+      return result.error().message;
+    }
+    std::string out;
+    for (const auto& [name, value] : *result) {
+      out += name + "=" + std::to_string(static_cast<std::uint64_t>(value)) + ";";
+    }
+    return out;
+  };
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"[]", ""},
+      {R"([["a", 1500], ["b", 18446744073709551615]])", "a=1500;b=18446744073709551615;"},
+      {R"([["a"]])", "invalid length 1, expected a tuple of size 2"},
+      {R"([["a", 1, 2]])", "invalid length 3, expected fewer elements in array"},
+      {R"([["a", -1]])", "invalid value: integer `-1`, expected u128"},
+      {R"([["a", 1.0]])", "invalid type: floating point `1.0`, expected u128"},
+      {R"([["a", 18446744073709551616]])",
+       "invalid type: floating point `1.8446744073709552e19`, expected u128"},
+      {R"([["a", null]])", "invalid type: null, expected u128"},
+      {R"([{"a": 1}])", "invalid type: map, expected a tuple of size 2"},
+      {"null", "invalid type: null, expected a sequence"},
+  };
+  for (const auto& [input, expected] : cases) {
+    EXPECT_EQ(read(input), expected) << input;
+  }
+  // Without a word the ledger's "unit value" stands, and a record inside a
+  // bare reply still names null its own way.
+  EXPECT_EQ(json::from_json<std::vector<std::uint64_t>>(json::parse("[1, null]").value()).error().message,
+            "invalid type: unit value, expected u64");
+  EXPECT_EQ(json::from_json<std::vector<Health>>(json::parse(R"([{"status": null}])").value(),
+                                                 json::NullWord::Null)
+                .error()
+                .message,
+            "invalid type: unit value, expected a string");
+}
+
 TEST(JsonRecord, ListsPairsAndEnumerations) {
   using Pair = std::pair<std::uint64_t, std::uint64_t>;
   run({

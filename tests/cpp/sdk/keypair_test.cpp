@@ -104,6 +104,9 @@ TEST(Signers, SignInArrayOrder) {
 TEST(SignerError, DebugForms) {
   EXPECT_EQ(SignerError::of(SignerError::Kind::NotEnoughSigners).debug(), "NotEnoughSigners");
   EXPECT_EQ(SignerError::with_text(SignerError::Kind::Custom, "a \"b\"").debug(), "Custom(\"a \\\"b\\\"\")");
+  // Control characters are escaped as in every other debug form of a text.
+  EXPECT_EQ(SignerError::with_text(SignerError::Kind::Protocol, "a\nb\x01").debug(),
+            R"(Protocol("a\nb\u{1}"))");
   EXPECT_EQ(SignerError::presigner(PresignerError::VerificationFailure).debug(),
             "PresignerError(VerificationFailure)");
 }

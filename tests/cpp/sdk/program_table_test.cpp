@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <new>
 
@@ -92,11 +93,29 @@ TEST(ProgramTable, HugeCountIsRefusedWithoutAllocating) {
   EXPECT_EQ(largest_allocation, 0u);
 }
 
-TEST(ProgramTable, EntriesEndingPast4GiBAreRefused) {
-  // offset 0xFFFFFF00 + length 0x100 ends exactly at 2^32.
-  EXPECT_EQ(parse_program_table(from_hex("01000000" "00ffffff" "00010000" + std::string(64, '0'))),
-            std::nullopt);
-  EXPECT_TRUE(parse_program_table(from_hex("01000000" "00ffffff" "ff000000" + std::string(64, '0'))));
+TEST(ProgramTable, EntriesAreReadWhereverTheyPoint) {
+  // Past the payload, and past 4 GiB (0xFFFFFF00 + 0x100 ends at 2^32 and
+  // 0xFFFFFFFF + 0xFFFFFFFF beyond it): a table holds what its entries say.
+  for (const auto& [offset, length] : {std::pair<std::uint32_t, std::uint32_t>{0x1000, 5},
+                                       {0xFFFFFF00, 0x100},
+                                       {0xFFFFFFFF, 0xFFFFFFFF}}) {
+    SCOPED_TRACE(offset);
+    std::vector<std::uint8_t> payload = from_hex("02000000" "2c000000" "00000000" + std::string(64, '1'));
+    std::array<std::uint8_t, 8> place;
+    for (int i = 0; i < 4; ++i) {
+      place[i] = static_cast<std::uint8_t>(offset >> (8 * i));
+      place[4 + i] = static_cast<std::uint8_t>(length >> (8 * i));
+    }
+    payload.insert(payload.end(), place.begin(), place.end());
+    payload.resize(payload.size() + 32, 0x22);
+    const auto table = parse_program_table(payload);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->num_programs, 2u);
+    ASSERT_EQ(table->entries.size(), 2u);
+    EXPECT_EQ(table->entries[1].offset, offset);
+    EXPECT_EQ(table->entries[1].length, length);
+    EXPECT_EQ(to_hex(table->entries[1].hash), std::string(64, '2'));
+  }
 }
 
 TEST(ProgramTable, PayloadsOf4GiBOrMoreAreRefused) {
