@@ -516,11 +516,14 @@ TEST_F(FileProvider, ConcurrentChangesLoseNoPair) {
   constexpr int kThreads = 6;
   std::vector<std::thread> threads;
   std::atomic<int> succeeded = 0;
+  // Imports take the largest index plus one, so the derived indices are kept
+  // far enough apart that no import can land on one of them first.
   for (int i = 0; i < kThreads; ++i) {
     threads.emplace_back([&, i] {
-      auto result = i % 2 ? run(provider->derive_keypair("shared", 100 + i, secret("pw")))
+      auto result = i % 2 ? run(provider->derive_keypair("shared", 100 + 10 * i, secret("pw")))
                           : run(provider->import_secret_key("shared", SecretBytes(keypair_of(i).secret().span()),
                                                             std::nullopt, secret("pw")));
+      EXPECT_TRUE(result) << result.error().to_string();
       succeeded += result.has_value();
     });
   }
