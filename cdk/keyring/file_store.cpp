@@ -116,9 +116,11 @@ std::expected<UniqueFd, IoError> open_for_reading(const std::filesystem::path& p
 std::expected<UniqueFd, IoError> open_locked(const std::filesystem::path& path) {
   for (;;) {
     // NFS emulates flock with record locks, which need a file open for
-    // writing; a file that may only be read still locks on local disks.
+    // writing; a file that may only be read still locks on local disks. A
+    // folder opens only for reading, so that it fails at the read as it
+    // does for the operations that only read.
     int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EISDIR)) {
       fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     }
     if (fd < 0) {

@@ -465,8 +465,11 @@ TEST_F(FileProvider, DamagedFilesGiveTheReadersText) {
   EXPECT_EQ(error_text(run(provider->list_keypairs("damaged"))),
             "Keyring error: Failed to read keyring file: stream did not contain valid UTF-8");
   fs::create_directories(path_of("folder"));
-  EXPECT_EQ(error_text(run(provider->get_public_key("folder"))),
-            "Keyring error: Failed to read keyring file: Is a directory (os error 21)");
+  const std::string is_a_directory = "Keyring error: Failed to read keyring file: Is a directory (os error 21)";
+  EXPECT_EQ(error_text(run(provider->get_public_key("folder"))), is_a_directory);
+  EXPECT_EQ(error_text(run(provider->derive_keypair("folder", 1, secret("pw")))), is_a_directory);
+  EXPECT_EQ(error_text(run(provider->import_secret_key("folder", SecretBytes(32), std::nullopt, secret("pw")))),
+            is_a_directory);
 }
 
 TEST_F(FileProvider, AFailedRenameLeavesTheOldFileWhole) {
