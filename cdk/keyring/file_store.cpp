@@ -180,15 +180,17 @@ std::expected<void, WriteError> write_file_atomically(const std::filesystem::pat
     return std::unexpected(WriteError{Stage::Write, std::move(closed).error()});
   }
 
+  // Renaming puts the file under the target's name, so its failures (a name
+  // too long for the file system, say) are failures to create that file.
   if (publish == Publish::Replace) {
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
-      return write_error(Stage::Write);
+      return write_error(Stage::Create);
     }
     temporary.published();
   } else {
     bool renamed = false;
     if (publish_new(temporary, target.c_str(), renamed) != 0) {
-      return write_error(errno == EEXIST ? Stage::Exists : Stage::Write);
+      return write_error(errno == EEXIST ? Stage::Exists : Stage::Create);
     }
     if (renamed) {
       temporary.published();

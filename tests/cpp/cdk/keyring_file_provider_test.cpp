@@ -331,6 +331,15 @@ TEST_F(FileProvider, UnsafeNamesAreRefused) {
   EXPECT_FALSE(fs::exists(root / "wallets"));
   EXPECT_FALSE(fs::exists(root / "wallets" / "outside.keyring"));
 
+  // A name the file system cannot hold is not refused up front: it fails
+  // where the file is created, leaving nothing behind.
+  const std::string long_name(300, 'k');
+  EXPECT_FALSE(*run(provider->exists(long_name)));
+  EXPECT_EQ(error_text(run(provider->create(long_name, secret("pw")))),
+            "Keyring error: Failed to create keyring file: File name too long (os error 36)");
+  EXPECT_EQ(error_text(run(provider->load(long_name, secret("pw")))), "Keyring error: Keyring not found: " + long_name);
+  EXPECT_TRUE(folder_entries().empty());
+
   // Dots elsewhere are ordinary characters of the stem.
   ASSERT_TRUE(run(provider->create(".", secret("pw"))));
   ASSERT_TRUE(run(provider->create("a..b", secret("pw"))));
@@ -477,7 +486,7 @@ TEST_F(FileProvider, AFailedRenameLeavesTheOldFileWhole) {
   const std::string before = read("main");
   fail_renames = true;
   EXPECT_EQ(error_text(run(provider->derive_keypair("main", 1, secret("pw")))),
-            "Keyring error: Failed to write keyring file: Input/output error (os error 5)");
+            "Keyring error: Failed to create keyring file: Input/output error (os error 5)");
   fail_renames = false;
   EXPECT_EQ(read("main"), before);
   EXPECT_EQ(folder_entries(), std::set<std::string>{"main.keyring"});  // no temporary file left
