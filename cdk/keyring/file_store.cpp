@@ -161,9 +161,21 @@ std::expected<std::string, IoError> read_all(int fd) {
   }
 }
 
-std::expected<void, WriteError> write_file_atomically(const std::filesystem::path& target,
+std::expected<void, WriteError> write_file_atomically(const std::filesystem::path& link_or_target,
                                                       std::string_view content, Publish publish) {
   using Stage = WriteError::Stage;
+  // A keyring file may be a symbolic link to the real file elsewhere: that
+  // file is the one to replace, or the link would be replaced by a copy and
+  // the file it names would silently stop getting changes.
+  std::filesystem::path target = link_or_target;
+  struct stat link_status;
+  if (publish == Publish::Replace && ::lstat(target.c_str(), &link_status) == 0 &&
+      S_ISLNK(link_status.st_mode)) {
+    std::error_code error;
+    if (auto resolved = std::filesystem::canonical(target, error); !error) {
+      target = std::move(resolved);
+    }
+  }
   const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
   std::string name = (dir / ".keyring-tmp-XXXXXX").string();
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);  // mode 0600

@@ -62,7 +62,9 @@ struct WriteError {
 // one, even after a crash: a new file beside the target (mode 0600, a name
 // starting with "." that does not end in the target's extension), written
 // and flushed to disk, then renamed onto the target, then the folder flushed.
-// On failure the new file is removed and the target is as it was.
+// On failure the new file is removed and the target is as it was. When
+// replacing, a target that is a symbolic link is followed: the file it names
+// is replaced and the link stays.
 std::expected<void, WriteError> write_file_atomically(const std::filesystem::path& target,
                                                       std::string_view content, Publish publish);
 

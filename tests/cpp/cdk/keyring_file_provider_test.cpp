@@ -494,6 +494,22 @@ TEST_F(FileProvider, AFailedRenameLeavesTheOldFileWhole) {
   EXPECT_TRUE(run(provider->derive_keypair("main", 1, secret("pw"))));
 }
 
+// A keyring file may be a link to a file kept elsewhere; changes go to
+// that file and the link stays.
+TEST_F(FileProvider, ChangesFollowALinkedKeyringFile) {
+  FileKeyringProvider elsewhere(root / "elsewhere");
+  ASSERT_TRUE(run(elsewhere.recover_from_mnemonic("main", secret(kAbandonPhrase), secret("pw"))));
+  fs::create_directories(base);
+  fs::create_symlink(root / "elsewhere" / "main.keyring", path_of("main"));
+
+  ASSERT_TRUE(run(provider->derive_keypair("main", 1, secret("pw"))));
+  ASSERT_TRUE(run(provider->import_secret_key("main", SecretBytes(32), std::nullopt, secret("pw"))));
+  EXPECT_TRUE(fs::is_symlink(path_of("main")));
+  EXPECT_EQ(folder_entries(), std::set<std::string>{"main.keyring"});
+  EXPECT_EQ(indices_of(*run(elsewhere.list_keypairs("main"))), (std::vector<std::uint32_t>{0, 1, 2}));
+  EXPECT_EQ(indices_of(*run(provider->list_keypairs("main"))), (std::vector<std::uint32_t>{0, 1, 2}));
+}
+
 TEST_F(FileProvider, RacingCreationsOfOneNameMakeOneKeyring) {
   constexpr int kThreads = 8;
   std::vector<Result<Keyring>> results;
