@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+
+#include "core/secret.hpp"
 
 namespace tavro::cdk::file_store {
 namespace {
@@ -144,8 +147,21 @@ std::expected<UniqueFd, IoError> open_locked(const std::filesystem::path& path) 
 }
 
 std::expected<std::string, IoError> read_all(int fd) {
+  // Older keyring files hold their phrase in plain: no copy of the text is
+  // left behind in freed memory, on success or failure.
   std::string content;
   char buffer[16384];
+  struct WipeOnExit {
+    std::string& content;
+    char (&buffer)[16384];
+    bool keep = false;
+    ~WipeOnExit() {
+      core::secure_wipe(buffer, sizeof buffer);
+      if (!keep) {
+        core::secure_wipe(content.data(), content.size());
+      }
+    }
+  } guard{content, buffer};
   for (;;) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0) {
@@ -155,9 +171,18 @@ std::expected<std::string, IoError> read_all(int fd) {
       return os_error();
     }
     if (got == 0) {
-      return content;
+      guard.keep = true;
+      return std::move(content);
     }
-    content.append(buffer, static_cast<std::size_t>(got));
+    const auto size = static_cast<std::size_t>(got);
+    if (content.size() + size > content.capacity()) {
+      std::string larger;
+      larger.reserve(std::max(content.capacity() * 2, content.size() + size));
+      larger.append(content);
+      core::secure_wipe(content.data(), content.size());
+      content.swap(larger);
+    }
+    content.append(buffer, size);
   }
 }
 

@@ -44,7 +44,8 @@ std::expected<UniqueFd, IoError> open_for_reading(const std::filesystem::path& p
 // a file that is no longer at `path`: it then opens the path again.
 std::expected<UniqueFd, IoError> open_locked(const std::filesystem::path& path);
 
-// The whole content from the current position.
+// The whole content from the current position; no partial copy of it is
+// left in freed memory (the caller wipes the result when done).
 std::expected<std::string, IoError> read_all(int fd);
 
 enum class Publish : std::uint8_t {

@@ -433,6 +433,7 @@ TEST_F(FileProvider, DamagedFilesGiveTheReadersText) {
   const std::string pair = R"({"pubkey":)" + zeros(32) + R"(,"encrypted_keypair":[1,2],"index":3})";
   const std::vector<std::pair<std::string, std::string>> cases = {
       {R"({"name":"a","keypairs":[],"extra":{"x":[1,{}]}})", ""},
+      {R"({"name":"a","keypairs":[],"extra":")" + std::string(100000, 'x') + R"("})", ""},  // read in many pieces
       {R"(["a",null,[]])", ""},
       {R"({"name":"a","keypairs":[)" + pair + "]}", ""},
       {R"({"name":"a","keypairs":[[)" + zeros(32) + R"(,[],null,7]]})", ""},
