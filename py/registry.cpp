@@ -10,7 +10,10 @@
 #include "py/function.hpp"
 #include "py/handle.hpp"
 #include "py/key_functions.hpp"
+#include "py/keyring_classes.hpp"
+#include "py/provider_classes.hpp"
 #include "py/tavro_exception.hpp"
+#include "py/transaction_builder.hpp"
 #include "py/value_classes.hpp"
 
 namespace tavro::py {
@@ -60,15 +63,15 @@ const Row kRows[] = {
     class_row(&PyAccountMeta::python_type),                      // 11 PyAccountMeta
     class_row(&PyInstruction::python_type),                      // 12 PyInstruction
     class_row(&PyDerivedKeypair::python_type),                   // 13 DerivedKeypair
-    // class_row(&PyKeyring::python_type),                       // 14 Keyring
-    // class_row(&PyInMemoryKeyringProvider::python_type),       // 15 InMemoryKeyringProvider
-    // class_row(&PyFileKeyringProvider::python_type),           // 16 FileKeyringProvider
+    class_row(&PyKeyring::python_type),                          // 14 Keyring
+    class_row(&PyInMemoryKeyringProvider::python_type),          // 15 InMemoryKeyringProvider
+    class_row(&PyFileKeyringProvider::python_type),              // 16 FileKeyringProvider
     class_row(&PyAccount::python_type),                          // 17 Account
-    // class_row(&PyWallet::python_type),                        // 18 Wallet
-    // class_row(&PyInMemoryWalletProvider::python_type),        // 19 InMemoryWalletProvider
-    // class_row(&PyFileWalletProvider::python_type),            // 20 FileWalletProvider
+    class_row(&PyWallet::python_type),                           // 18 Wallet
+    class_row(&PyInMemoryWalletProvider::python_type),           // 19 InMemoryWalletProvider
+    class_row(&PyFileWalletProvider::python_type),               // 20 FileWalletProvider
     // class_row(&PyHttpRpcClient::python_type),                 // 21 PyHttpRpcClient
-    // class_row(&PyTransactionBuilder::python_type),            // 22 PyTransactionBuilder
+    class_row(&PyTransactionBuilder::python_type),               // 22 PyTransactionBuilder
     // class_row(&PyProgramDeployment::python_type),             // 23 PyProgramDeployment
     // class_row(&PyProgramInvocation::python_type),             // 24 PyProgramInvocation
     class_row(&PyLoaderType::python_type),                       // 25 PyLoaderType
@@ -86,10 +89,10 @@ const Row kRows[] = {
     function_row(transfer_instruction_function),                 // 37 transfer_instruction
     function_row(tvr_to_nubrel_function),                        // 38 tvr_to_nubrel
     function_row(nubrel_to_tvr_function),                        // 39 nubrel_to_tvr
-    // function_row(create_keyring_with_mnemonic_function),      // 40 create_keyring_with_mnemonic
-    // function_row(recover_keyring_from_mnemonic_function),     // 41 recover_keyring_from_mnemonic
-    // function_row(create_wallet_with_mnemonic_function),       // 42 create_wallet_with_mnemonic
-    // function_row(recover_wallet_from_mnemonic_function),      // 43 recover_wallet_from_mnemonic
+    function_row(create_keyring_with_mnemonic_function),         // 40 create_keyring_with_mnemonic
+    function_row(recover_keyring_from_mnemonic_function),        // 41 recover_keyring_from_mnemonic
+    function_row(create_wallet_with_mnemonic_function),          // 42 create_wallet_with_mnemonic
+    function_row(recover_wallet_from_mnemonic_function),         // 43 recover_wallet_from_mnemonic
     // function_row(airdrop_tvr_function),                       // 44 airdrop_tvr
     function_row(encrypt_secret_function),                       // 45 encrypt_secret
     function_row(get_rpc_url_for_network_function),              // 46 get_rpc_url_for_network

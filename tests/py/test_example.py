@@ -25,6 +25,17 @@ def test_quickstart_runs_and_reports_each_step():
     assert ("Transfer instruction: PyInstruction(program_id='11111111111111111111111111111111', "
             "accounts=2, data_len=12)") in lines
     assert "Instruction data: 02000000002f685900000000" in lines  # tag 2, then 1.5e9 little-endian
+
+    assert "Keyring file: demo.keyring (mode 0600), its keys sealed with the password" in lines
+    assert "Key pairs: [0, 1]" in lines
+    assert "Reloaded from the file, same key: True" in lines
+    payer = next(line for line in lines if line.startswith("Transfer of 1.5 TVR from ")).rpartition(" ")[2]
+    assert payer != public_key  # the keyring's own key, not step 1's
+    # One signature of 64 bytes after its count byte, then the 135-byte message.
+    assert "Transaction: 200 bytes, 1 signature, message of 135 bytes" in lines
+    signature = next(line for line in lines if line.startswith("Transaction signature: ")).rpartition(" ")[2]
+    assert len(tavro.PySignature.from_string(signature).to_bytes()) == 64
+    assert "Transaction signature verified: True" in lines
     if hasattr(tavro, "PyHttpRpcClient"):
         assert "Encrypted secret: 137 bytes, readable only by the network" in lines
     else:
