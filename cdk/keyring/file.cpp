@@ -11,6 +11,7 @@
 
 #include "cdk/keyring/file_store.hpp"
 #include "cdk/mnemonic.hpp"
+#include "core/secret.hpp"
 
 namespace tavro::cdk {
 namespace {
@@ -33,12 +34,17 @@ TavroError keyring_error(std::string_view what, const IoError& error) {
   return TavroError::keyring(fmt::format("{}: {}", what, error.message));
 }
 
-// Reads and parses an open keyring file.
+// Reads and parses an open keyring file. The text is wiped afterwards: an
+// older file may hold its phrase in plain.
 Result<KeyringFile> read_open_file(int fd) {
   auto text = file_store::read_all(fd);
   if (!text) {
     return fail(keyring_error("Failed to read keyring file", text.error()));
   }
+  const struct WipeText {
+    std::string& text;
+    ~WipeText() { core::secure_wipe(text.data(), text.size()); }
+  } wipe{*text};
   if (!is_valid_utf8(*text)) {
     return fail(TavroError::keyring("Failed to read keyring file: stream did not contain valid UTF-8"));
   }

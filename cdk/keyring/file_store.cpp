@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+
+#include "core/secret.hpp"
 
 namespace tavro::cdk::file_store {
 namespace {
@@ -116,9 +119,11 @@ std::expected<UniqueFd, IoError> open_for_reading(const std::filesystem::path& p
 std::expected<UniqueFd, IoError> open_locked(const std::filesystem::path& path) {
   for (;;) {
     // NFS emulates flock with record locks, which need a file open for
-    // writing; a file that may only be read still locks on local disks.
+    // writing; a file that may only be read still locks on local disks. A
+    // folder opens only for reading, so that it fails at the read as it
+    // does for the operations that only read.
     int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EISDIR)) {
       fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     }
     if (fd < 0) {
@@ -142,8 +147,21 @@ std::expected<UniqueFd, IoError> open_locked(const std::filesystem::path& path) 
 }
 
 std::expected<std::string, IoError> read_all(int fd) {
+  // Older keyring files hold their phrase in plain: no copy of the text is
+  // left behind in freed memory, on success or failure.
   std::string content;
   char buffer[16384];
+  struct WipeOnExit {
+    std::string& content;
+    char (&buffer)[16384];
+    bool keep = false;
+    ~WipeOnExit() {
+      core::secure_wipe(buffer, sizeof buffer);
+      if (!keep) {
+        core::secure_wipe(content.data(), content.size());
+      }
+    }
+  } guard{content, buffer};
   for (;;) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0) {
@@ -153,15 +171,36 @@ std::expected<std::string, IoError> read_all(int fd) {
       return os_error();
     }
     if (got == 0) {
-      return content;
+      guard.keep = true;
+      return std::move(content);
     }
-    content.append(buffer, static_cast<std::size_t>(got));
+    const auto size = static_cast<std::size_t>(got);
+    if (content.size() + size > content.capacity()) {
+      std::string larger;
+      larger.reserve(std::max(content.capacity() * 2, content.size() + size));
+      larger.append(content);
+      core::secure_wipe(content.data(), content.size());
+      content.swap(larger);
+    }
+    content.append(buffer, size);
   }
 }
 
-std::expected<void, WriteError> write_file_atomically(const std::filesystem::path& target,
+std::expected<void, WriteError> write_file_atomically(const std::filesystem::path& link_or_target,
                                                       std::string_view content, Publish publish) {
   using Stage = WriteError::Stage;
+  // A keyring file may be a symbolic link to the real file elsewhere: that
+  // file is the one to replace, or the link would be replaced by a copy and
+  // the file it names would silently stop getting changes.
+  std::filesystem::path target = link_or_target;
+  struct stat link_status;
+  if (publish == Publish::Replace && ::lstat(target.c_str(), &link_status) == 0 &&
+      S_ISLNK(link_status.st_mode)) {
+    std::error_code error;
+    if (auto resolved = std::filesystem::canonical(target, error); !error) {
+      target = std::move(resolved);
+    }
+  }
   const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
   std::string name = (dir / ".keyring-tmp-XXXXXX").string();
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);  // mode 0600
@@ -178,15 +217,17 @@ std::expected<void, WriteError> write_file_atomically(const std::filesystem::pat
     return std::unexpected(WriteError{Stage::Write, std::move(closed).error()});
   }
 
+  // Renaming puts the file under the target's name, so its failures (a name
+  // too long for the file system, say) are failures to create that file.
   if (publish == Publish::Replace) {
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
-      return write_error(Stage::Write);
+      return write_error(Stage::Create);
     }
     temporary.published();
   } else {
     bool renamed = false;
     if (publish_new(temporary, target.c_str(), renamed) != 0) {
-      return write_error(errno == EEXIST ? Stage::Exists : Stage::Write);
+      return write_error(errno == EEXIST ? Stage::Exists : Stage::Create);
     }
     if (renamed) {
       temporary.published();

@@ -44,7 +44,8 @@ std::expected<UniqueFd, IoError> open_for_reading(const std::filesystem::path& p
 // a file that is no longer at `path`: it then opens the path again.
 std::expected<UniqueFd, IoError> open_locked(const std::filesystem::path& path);
 
-// The whole content from the current position.
+// The whole content from the current position; no partial copy of it is
+// left in freed memory (the caller wipes the result when done).
 std::expected<std::string, IoError> read_all(int fd);
 
 enum class Publish : std::uint8_t {
@@ -62,7 +63,9 @@ struct WriteError {
 // one, even after a crash: a new file beside the target (mode 0600, a name
 // starting with "." that does not end in the target's extension), written
 // and flushed to disk, then renamed onto the target, then the folder flushed.
-// On failure the new file is removed and the target is as it was.
+// On failure the new file is removed and the target is as it was. When
+// replacing, a target that is a symbolic link is followed: the file it names
+// is replaced and the link stays.
 std::expected<void, WriteError> write_file_atomically(const std::filesystem::path& target,
                                                       std::string_view content, Publish publish);
 

@@ -331,6 +331,15 @@ TEST_F(FileProvider, UnsafeNamesAreRefused) {
   EXPECT_FALSE(fs::exists(root / "wallets"));
   EXPECT_FALSE(fs::exists(root / "wallets" / "outside.keyring"));
 
+  // A name the file system cannot hold is not refused up front: it fails
+  // where the file is created, leaving nothing behind.
+  const std::string long_name(300, 'k');
+  EXPECT_FALSE(*run(provider->exists(long_name)));
+  EXPECT_EQ(error_text(run(provider->create(long_name, secret("pw")))),
+            "Keyring error: Failed to create keyring file: File name too long (os error 36)");
+  EXPECT_EQ(error_text(run(provider->load(long_name, secret("pw")))), "Keyring error: Keyring not found: " + long_name);
+  EXPECT_TRUE(folder_entries().empty());
+
   // Dots elsewhere are ordinary characters of the stem.
   ASSERT_TRUE(run(provider->create(".", secret("pw"))));
   ASSERT_TRUE(run(provider->create("a..b", secret("pw"))));
@@ -424,6 +433,7 @@ TEST_F(FileProvider, DamagedFilesGiveTheReadersText) {
   const std::string pair = R"({"pubkey":)" + zeros(32) + R"(,"encrypted_keypair":[1,2],"index":3})";
   const std::vector<std::pair<std::string, std::string>> cases = {
       {R"({"name":"a","keypairs":[],"extra":{"x":[1,{}]}})", ""},
+      {R"({"name":"a","keypairs":[],"extra":")" + std::string(100000, 'x') + R"("})", ""},  // read in many pieces
       {R"(["a",null,[]])", ""},
       {R"({"name":"a","keypairs":[)" + pair + "]}", ""},
       {R"({"name":"a","keypairs":[[)" + zeros(32) + R"(,[],null,7]]})", ""},
@@ -465,8 +475,11 @@ TEST_F(FileProvider, DamagedFilesGiveTheReadersText) {
   EXPECT_EQ(error_text(run(provider->list_keypairs("damaged"))),
             "Keyring error: Failed to read keyring file: stream did not contain valid UTF-8");
   fs::create_directories(path_of("folder"));
-  EXPECT_EQ(error_text(run(provider->get_public_key("folder"))),
-            "Keyring error: Failed to read keyring file: Is a directory (os error 21)");
+  const std::string is_a_directory = "Keyring error: Failed to read keyring file: Is a directory (os error 21)";
+  EXPECT_EQ(error_text(run(provider->get_public_key("folder"))), is_a_directory);
+  EXPECT_EQ(error_text(run(provider->derive_keypair("folder", 1, secret("pw")))), is_a_directory);
+  EXPECT_EQ(error_text(run(provider->import_secret_key("folder", SecretBytes(32), std::nullopt, secret("pw")))),
+            is_a_directory);
 }
 
 TEST_F(FileProvider, AFailedRenameLeavesTheOldFileWhole) {
@@ -474,12 +487,28 @@ TEST_F(FileProvider, AFailedRenameLeavesTheOldFileWhole) {
   const std::string before = read("main");
   fail_renames = true;
   EXPECT_EQ(error_text(run(provider->derive_keypair("main", 1, secret("pw")))),
-            "Keyring error: Failed to write keyring file: Input/output error (os error 5)");
+            "Keyring error: Failed to create keyring file: Input/output error (os error 5)");
   fail_renames = false;
   EXPECT_EQ(read("main"), before);
   EXPECT_EQ(folder_entries(), std::set<std::string>{"main.keyring"});  // no temporary file left
   EXPECT_EQ(indices_of(*run(provider->list_keypairs("main"))), std::vector<std::uint32_t>{0});
   EXPECT_TRUE(run(provider->derive_keypair("main", 1, secret("pw"))));
+}
+
+// A keyring file may be a link to a file kept elsewhere; changes go to
+// that file and the link stays.
+TEST_F(FileProvider, ChangesFollowALinkedKeyringFile) {
+  FileKeyringProvider elsewhere(root / "elsewhere");
+  ASSERT_TRUE(run(elsewhere.recover_from_mnemonic("main", secret(kAbandonPhrase), secret("pw"))));
+  fs::create_directories(base);
+  fs::create_symlink(root / "elsewhere" / "main.keyring", path_of("main"));
+
+  ASSERT_TRUE(run(provider->derive_keypair("main", 1, secret("pw"))));
+  ASSERT_TRUE(run(provider->import_secret_key("main", SecretBytes(32), std::nullopt, secret("pw"))));
+  EXPECT_TRUE(fs::is_symlink(path_of("main")));
+  EXPECT_EQ(folder_entries(), std::set<std::string>{"main.keyring"});
+  EXPECT_EQ(indices_of(*run(elsewhere.list_keypairs("main"))), (std::vector<std::uint32_t>{0, 1, 2}));
+  EXPECT_EQ(indices_of(*run(provider->list_keypairs("main"))), (std::vector<std::uint32_t>{0, 1, 2}));
 }
 
 TEST_F(FileProvider, RacingCreationsOfOneNameMakeOneKeyring) {
@@ -516,11 +545,14 @@ TEST_F(FileProvider, ConcurrentChangesLoseNoPair) {
   constexpr int kThreads = 6;
   std::vector<std::thread> threads;
   std::atomic<int> succeeded = 0;
+  // Imports take the largest index plus one, so the derived indices are kept
+  // far enough apart that no import can land on one of them first.
   for (int i = 0; i < kThreads; ++i) {
     threads.emplace_back([&, i] {
-      auto result = i % 2 ? run(provider->derive_keypair("shared", 100 + i, secret("pw")))
+      auto result = i % 2 ? run(provider->derive_keypair("shared", 100 + 10 * i, secret("pw")))
                           : run(provider->import_secret_key("shared", SecretBytes(keypair_of(i).secret().span()),
                                                             std::nullopt, secret("pw")));
+      EXPECT_TRUE(result) << result.error().to_string();
       succeeded += result.has_value();
     });
   }
