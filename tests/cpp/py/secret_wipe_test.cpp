@@ -1,12 +1,15 @@
-// The values read from a key file may be a secret key: no heap block that
-// held them is given back unwiped, whether the file reads as a key pair or
-// fails at its elements, after its array or at its count. Every C++ heap
-// block freed while a read is watched is searched for the key's first bytes.
+// Secret keys taken or made by the module functions leave no copy behind: no
+// heap block that held one is given back unwiped, for a key read from a key
+// file (whether the file reads as a key pair or fails at its elements, after
+// its array or at its count), taken as a list of numbers, or derived from a
+// phrase. Every C++ heap block freed while a call is watched is searched for
+// the secret's first bytes.
 #include <gtest/gtest.h>
 
 #include <malloc.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -20,6 +23,7 @@ namespace {
 
 constexpr unsigned char kKeyStart[] = {167, 60, 145, 94, 210, 8, 107, 244};
 
+std::array<unsigned char, 8> watched = std::to_array(kKeyStart);
 std::atomic<bool> watching{false};
 std::atomic<int> unwiped_blocks{0};
 
@@ -28,7 +32,7 @@ void inspect(const void* block, std::size_t size) noexcept {
     return;
   }
   const auto* bytes = static_cast<const unsigned char*>(block);
-  if (std::search(bytes, bytes + size, std::begin(kKeyStart), std::end(kKeyStart)) != bytes + size) {
+  if (std::search(bytes, bytes + size, watched.begin(), watched.end()) != bytes + size) {
     unwiped_blocks.fetch_add(1, std::memory_order_relaxed);
   }
 }
@@ -87,6 +91,48 @@ TEST(KeyFileValues, AreWipedHoweverTheReadEnds) {
     EXPECT_EQ(result.rfind(c.outcome_prefix, 0), 0u) << c.name << ": " << result;
     EXPECT_EQ(unwiped_blocks.load(), 0) << c.name;
   }
+}
+
+// The first 8 bytes of a secret, as the list of numbers Python writes.
+std::array<unsigned char, 8> secret_start(const std::string& expression) {
+  py::testing::exec("secret_start = list(" + expression + ")[:8]");
+  std::array<unsigned char, 8> start{};
+  for (std::size_t i = 0; i < start.size(); ++i) {
+    start[i] = static_cast<unsigned char>(std::stoi(outcome("secret_start[" + std::to_string(i) + "]")));
+  }
+  return start;
+}
+
+TEST(SecretArguments, AreWipedAfterUse) {
+  py::Ref module = py::Ref::steal(PyModule_New("_tavro_py_cdk"));
+  ASSERT_EQ(py::exec_module(module.get()), 0) << py::testing::describe_current_error();
+  py::testing::define("wiped_tavro", module);
+  py::testing::exec(
+      "seed = bytes([167, 60, 145, 94, 210, 8, 107, 244]) + bytes(range(24))\n"
+      "keypair = wiped_tavro.keypair_from_seed(seed)\n"
+      "phrase = 'abandon ' * 11 + 'about'\n");
+
+  struct Case {
+    const char* secret;  // an expression for the secret, evaluated first
+    const char* call;    // the call that takes or makes it, watched
+  };
+  const Case cases[] = {
+      {"seed", "wiped_tavro.keypair_from_seed(list(seed))"},
+      {"seed", "wiped_tavro.keypair_from_seed(list(seed) + [1])"},
+      {"seed", "wiped_tavro.sign(list(keypair), b'message')"},
+      {"seed", "wiped_tavro.public_key_from_keypair(tuple(keypair))"},
+      {"wiped_tavro.keypair_from_mnemonic(phrase)", "wiped_tavro.keypair_from_mnemonic(phrase)"},
+      {"wiped_tavro.keypair_from_mnemonic(phrase, 'TREZOR')", "wiped_tavro.keypair_from_mnemonic(phrase, 'TREZOR')"},
+  };
+  for (const Case& c : cases) {
+    watched = secret_start(c.secret);
+    unwiped_blocks = 0;
+    watching = true;
+    const std::string result = outcome(c.call);
+    watching = false;
+    EXPECT_EQ(unwiped_blocks.load(), 0) << c.call << " -> " << result;
+  }
+  watched = std::to_array(kKeyStart);
 }
 
 }  // namespace
