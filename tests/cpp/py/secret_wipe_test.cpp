@@ -2,8 +2,8 @@
 // heap block that held one is given back unwiped, for a key read from a key
 // file (whether the file reads as a key pair or fails at its elements, after
 // its array or at its count), taken as a list of numbers, or derived from a
-// phrase. Every C++ heap block freed while a call is watched is searched for
-// the secret's first bytes.
+// phrase, nor for a secret given to encrypt_secret. Every C++ heap block
+// freed while a call is watched is searched for the secret's first bytes.
 #include <gtest/gtest.h>
 
 #include <malloc.h>
@@ -18,6 +18,8 @@
 
 #include "embedded_python.hpp"
 #include "py/registry.hpp"
+#include "py/toolkit.hpp"
+#include "py/value_classes.hpp"
 
 namespace {
 
@@ -84,9 +86,10 @@ TEST(KeyFileValues, AreWipedHoweverTheReadEnds) {
       {"too many values", key_file("long.json", "]", 65), "TavroException: Invalid keypair length in file"},
   };
   for (const Case& c : cases) {
+    const std::string call = "wiped_tavro.keypair_from_file('" + c.path + "')";
     unwiped_blocks = 0;
     watching = true;
-    const std::string result = outcome("wiped_tavro.keypair_from_file('" + c.path + "')");
+    const std::string result = outcome(call);
     watching = false;
     EXPECT_EQ(result.rfind(c.outcome_prefix, 0), 0u) << c.name << ": " << result;
     EXPECT_EQ(unwiped_blocks.load(), 0) << c.name;
@@ -107,6 +110,7 @@ TEST(SecretArguments, AreWipedAfterUse) {
   py::Ref module = py::Ref::steal(PyModule_New("_tavro_py_cdk"));
   ASSERT_EQ(py::exec_module(module.get()), 0) << py::testing::describe_current_error();
   py::testing::define("wiped_tavro", module);
+  py::testing::define("sk_pub", py::make_instance(py::PySecretSharingPubkey{{"94741f5d5d52755ece4f23f044ee27d5d1ea1e2bd196b462166b16152a9d0259", 1}}));
   py::testing::exec(
       "seed = bytes([167, 60, 145, 94, 210, 8, 107, 244]) + bytes(range(24))\n"
       "keypair = wiped_tavro.keypair_from_seed(seed)\n"
@@ -123,12 +127,14 @@ TEST(SecretArguments, AreWipedAfterUse) {
       {"seed", "wiped_tavro.public_key_from_keypair(tuple(keypair))"},
       {"wiped_tavro.keypair_from_mnemonic(phrase)", "wiped_tavro.keypair_from_mnemonic(phrase)"},
       {"wiped_tavro.keypair_from_mnemonic(phrase, 'TREZOR')", "wiped_tavro.keypair_from_mnemonic(phrase, 'TREZOR')"},
+      {"b'SeCrEt!#'", "wiped_tavro.encrypt_secret('SeCrEt!# api token', wiped_tavro.PyPublicKey(bytes(32)), sk_pub)"},
   };
   for (const Case& c : cases) {
     watched = secret_start(c.secret);
+    const std::string call = c.call;  // made before watching: its text may show the secret
     unwiped_blocks = 0;
     watching = true;
-    const std::string result = outcome(c.call);
+    const std::string result = outcome(call);
     watching = false;
     EXPECT_EQ(unwiped_blocks.load(), 0) << c.call << " -> " << result;
   }
