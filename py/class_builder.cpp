@@ -7,7 +7,7 @@
 namespace tavro::py {
 
 TypeDefinition::TypeDefinition(std::string_view name, std::string doc, bool constructible)
-    : spec_name_(fmt::format("{}.{}", kModuleName, name)),
+    : spec_name_(fmt::format("{}.{}", kClassModule, name)),
       doc_(std::move(doc)),
       constructible_(constructible) {}
 
@@ -35,10 +35,10 @@ Ref TypeDefinition::create(Py_ssize_t basicsize, destructor dealloc) {
   spec_ = std::make_unique<PyType_Spec>(
       PyType_Spec{spec_name_.c_str(), static_cast<int>(basicsize), 0, flags, slots_.data()});
   Ref type = check(Ref::steal(PyType_FromSpec(spec_.get())));
-  // The spec name carries the module so that `__module__` is set, but the
-  // type's own name is the bare class name, as in the interpreter's messages
-  // ("cannot create 'X' instances"); this is what assigning __name__ does.
-  reinterpret_cast<PyTypeObject*>(type.get())->tp_name = spec_name_.c_str() + kModuleName.size() + 1;
+  // The type's own name is the bare class name, as in the interpreter's
+  // messages ("cannot create 'X' instances"); this is what assigning
+  // __name__ does.
+  reinterpret_cast<PyTypeObject*>(type.get())->tp_name = spec_name_.c_str() + kClassModule.size() + 1;
   for (auto& [name, make] : class_attributes_) {
     Ref value = make(reinterpret_cast<PyTypeObject*>(type.get()));
     check_status(PyObject_SetAttrString(type.get(), name.c_str(), value.get()));

@@ -19,8 +19,10 @@
 
 namespace tavro::py {
 
-// The module's name as the type objects carry it in `__module__`.
-inline constexpr std::string_view kModuleName = "_tavro_py_cdk";
+// The classes carry no module qualifier: their `__module__` is "builtins", so
+// that a class shows as <class 'PyHash'>. The prefix is written out because
+// the interpreter warns about a type spec name without one.
+inline constexpr std::string_view kClassModule = "builtins";
 
 // The untyped part of a class definition: the tables PyType_FromSpec reads.
 // Type objects live for the rest of the process and keep pointers into these

@@ -1,7 +1,5 @@
 #include "py/config.hpp"
 
-#include <utf8proc.h>
-
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -9,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "cdk/config/manager.hpp"
+#include "py/debug_text.hpp"
 #include "py/toolkit.hpp"
 
 namespace tavro::py {
@@ -40,65 +39,6 @@ constexpr std::string_view kDefaultLocalNodeUrl = "http://localhost:4104";
 
 constexpr std::string_view kDefaultNetwork = "localnet";
 constexpr std::string_view kDefaultBalanceUnit = "TVR";
-
-// Whether a code point is written as itself inside a debug-quoted text:
-// separators other than the space, control, format, surrogate, private-use
-// and unassigned code points are escaped, and so are combining code points,
-// which would otherwise attach to the character before them.
-bool is_shown_as_itself(utf8proc_int32_t code_point) {
-  switch (utf8proc_category(code_point)) {
-    case UTF8PROC_CATEGORY_ZS:
-      return code_point == ' ';
-    case UTF8PROC_CATEGORY_ZL:
-    case UTF8PROC_CATEGORY_ZP:
-    case UTF8PROC_CATEGORY_CC:
-    case UTF8PROC_CATEGORY_CF:
-    case UTF8PROC_CATEGORY_CS:
-    case UTF8PROC_CATEGORY_CO:
-    case UTF8PROC_CATEGORY_CN:
-      return false;
-    default:
-      break;
-  }
-  const bool emoji_modifier = code_point >= 0x1F3FB && code_point <= 0x1F3FF;
-  return utf8proc_get_property(code_point)->boundclass != UTF8PROC_BOUNDCLASS_EXTEND || emoji_modifier;
-}
-
-// `text` between double quotes, with the quote, the backslash, tab, carriage
-// return, line feed and NUL escaped by a backslash and other code points that
-// do not show as themselves as \u{hex}. The text comes from a Python str, so
-// it is valid UTF-8.
-std::string debug_quoted(std::string_view text) {
-  std::string out = "\"";
-  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-  auto remaining = static_cast<utf8proc_ssize_t>(text.size());
-  while (remaining > 0) {
-    utf8proc_int32_t code_point = 0;
-    const utf8proc_ssize_t length = utf8proc_iterate(bytes, remaining, &code_point);
-    if (length <= 0) {
-      out += "\\u{fffd}";  // not reached for text from Python; never loop on it
-      break;
-    }
-    switch (code_point) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (is_shown_as_itself(code_point)) {
-          out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
-        } else {
-          out += fmt::format("\\u{{{:x}}}", code_point);
-        }
-    }
-    bytes += length;
-    remaining -= length;
-  }
-  out += '"';
-  return out;
-}
 
 std::string url_function(std::string_view network) { return get_rpc_url_for_network(std::string(network)); }
 

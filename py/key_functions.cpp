@@ -29,13 +29,46 @@ namespace tavro::py {
 
 namespace {
 
-constexpr std::uint32_t kDefaultNumAccounts = 3;
-constexpr std::uint64_t kNubrelPerTvr = 1'000'000'000;
-constexpr double kNubrelPerTvrAsFloat = 1e9;
-
 // A key file holds 64 numbers; anything this long is not one (and a device
 // or an endless stream stops here instead of filling memory).
 constexpr std::size_t kMaxKeyFileSize = 64 * 1024;
+
+// The values of a key file, which may be a secret key, as they are parsed.
+// Room for as many values as the largest accepted file can hold is set aside
+// before the first one is read, so that they are never copied while the list
+// grows, and they are wiped however the parse ends (a bad element, trailing
+// text, a wrong count).
+struct KeyFileValues {
+  // "[0,0,...,0]": every value but the last takes at least two characters.
+  static constexpr std::size_t kMaxValues = kMaxKeyFileSize / 2;
+
+  std::vector<std::uint8_t> bytes;
+
+  KeyFileValues() = default;
+  KeyFileValues(KeyFileValues&&) noexcept = default;
+  KeyFileValues& operator=(KeyFileValues&&) = delete;
+  ~KeyFileValues() { core::secure_wipe(bytes.data(), bytes.size()); }
+};
+
+}  // namespace
+
+}  // namespace tavro::py
+
+template <>
+struct tavro::json::Codec<tavro::py::KeyFileValues> {
+  static bool read(Reader& reader, tavro::py::KeyFileValues& out) {
+    out.bytes.reserve(tavro::py::KeyFileValues::kMaxValues);
+    return Codec<std::vector<std::uint8_t>>::read(reader, out.bytes);
+  }
+};
+
+namespace tavro::py {
+
+namespace {
+
+constexpr std::uint32_t kDefaultNumAccounts = 3;
+constexpr std::uint64_t kNubrelPerTvr = 1'000'000'000;
+constexpr double kNubrelPerTvrAsFloat = 1e9;
 
 core::SecretBytes keypair_string(const sdk::Keypair& keypair) {
   return core::SecretBytes(keypair.to_bytes().span());
@@ -120,30 +153,23 @@ std::expected<core::SecretBytes, std::string> read_key_file(const std::string& p
   return text;
 }
 
-// The parsed values may be a secret: wiped however the call ends.
-struct WipedBytes {
-  std::vector<std::uint8_t> bytes;
-  ~WipedBytes() { core::secure_wipe(bytes.data(), bytes.size()); }
-};
-
 core::SecretBytes keypair_from_file(std::string file_path) {
   auto text = read_key_file(file_path);
   if (!text) {
     throw new_err_with_code(fmt::format("Failed to read keypair file '{}': {}", file_path, text.error()), 1003);
   }
   // The reader's error texts quote only the offending token, never the array.
-  auto parsed = json::from_json_str<std::vector<std::uint8_t>>(text->view());
-  if (!parsed) {
-    throw new_err_with_code(fmt::format("Failed to parse keypair file '{}': {}", file_path, parsed.error().message),
+  auto values = json::from_json_str<KeyFileValues>(text->view());
+  if (!values) {
+    throw new_err_with_code(fmt::format("Failed to parse keypair file '{}': {}", file_path, values.error().message),
                             1004);
   }
-  WipedBytes values{std::move(*parsed)};
-  if (values.bytes.size() != sdk::Keypair::kBytesSize) {
+  if (values->bytes.size() != sdk::Keypair::kBytesSize) {
     throw new_err_with_code(fmt::format("Invalid keypair length in file '{}': must be {} bytes, got {}", file_path,
-                                        sdk::Keypair::kBytesSize, values.bytes.size()),
+                                        sdk::Keypair::kBytesSize, values->bytes.size()),
                             1002);
   }
-  return core::SecretBytes(values.bytes);
+  return core::SecretBytes(values->bytes);
 }
 
 PyPublicKey public_key_from_keypair(core::SecretBytes keypair) {

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "cdk/error.hpp"
+#include "py/debug_text.hpp"
 #include "py/toolkit.hpp"
 
 namespace tavro::py {
@@ -149,7 +149,7 @@ PyTypeObject* PySecretSharingPubkey::python_type() {
         .property<[](const PySecretSharingPubkey& self) { return self.key.epoch; }>(
             "epoch", "The active epoch this threshold key belongs to.")
         .repr<[](const PySecretSharingPubkey& self) {
-          return fmt::format("SecretSharingPubkey(public_key={}, epoch={})", cdk::debug_quote(self.key.pubkey),
+          return fmt::format("SecretSharingPubkey(public_key={}, epoch={})", debug_quoted(self.key.pubkey),
                              self.key.epoch);
         }>()
         .build();

@@ -116,6 +116,13 @@ def test_no_conversion_through_bytes(value):
         bytes(value)
 
 
+@pytest.mark.parametrize("cls", [PyHash, PyPublicKey, PySignature, PyAccountMeta, PyInstruction, PyLoaderType,
+                                 tavro.SecretSharingPubkey, tavro.DerivedKeypair, tavro.Account, tavro.PyConfig])
+def test_classes_carry_no_module_qualifier(cls):
+    assert cls.__module__ == "builtins"
+    assert repr(cls) == f"<class '{cls.__name__}'>"
+
+
 def test_no_value_equality_or_hashing():
     first, second = PyPublicKey(bytes(32)), PyPublicKey(bytes(32))
     assert first.to_bytes() == second.to_bytes()

@@ -235,7 +235,8 @@ TEST_F(Toolkit, DocstringsCarryTheTextSignature) {
 TEST_F(Toolkit, ClassesHaveTheRequiredShape) {
   exec("import weakref");
   expect_outcomes({
-      {"(Counter.__name__, Counter.__qualname__, Counter.__module__)", "('Counter', 'Counter', '_tavro_py_cdk')"},
+      {"(Counter.__name__, Counter.__qualname__, Counter.__module__)", "('Counter', 'Counter', 'builtins')"},
+      {"(repr(Counter), repr(Sealed))", "(\"<class 'Counter'>\", \"<class 'Sealed'>\")"},
       {"Counter.__bases__", "(<class 'object'>,)"},
       {"type('Sub', (Counter,), {})", "TypeError: type 'Counter' is not an acceptable base type"},
       {"setattr(Counter(1), 'foo', 1)", "AttributeError: 'Counter' object has no attribute 'foo'"},

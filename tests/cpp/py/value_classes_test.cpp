@@ -55,6 +55,12 @@ TEST_F(ValueClasses, SecretSharingPubkeyShowsTheKeyTextAsTheNodeSentIt) {
   EXPECT_EQ(outcome("repr(odd)"),
             R"('SecretSharingPubkey(public_key="a\\"b\\\\c\\nd\\u{1}", epoch=18446744073709551615)')");
   EXPECT_EQ(outcome("odd.epoch"), "18446744073709551615");
+  // Control characters beyond ASCII and invisible code points are escaped
+  // too; letters outside ASCII show as themselves.
+  define("unicode", threshold_key("\u00e9\u0085\u200b\u00a0", 1));
+  EXPECT_EQ(outcome("repr(unicode)"), R"('SecretSharingPubkey(public_key="é\\u{85}\\u{200b}\\u{a0}", epoch=1)')");
+  define("not_utf8", threshold_key("a\xff" "b", 1));
+  EXPECT_EQ(outcome("repr(not_utf8)"), R"('SecretSharingPubkey(public_key="a\\u{fffd}b", epoch=1)')");
   EXPECT_EQ(outcome("type(abc).__name__, type(abc)()"),
             "TypeError: cannot create 'SecretSharingPubkey' instances");
   EXPECT_EQ(outcome("setattr(abc, 'epoch', 1)"),
