@@ -374,3 +374,43 @@ Value to_json(const T& value) {
 }
 
 }  // namespace tavro::json
+
+// The named entry points of a record, declared inside the record:
+//
+//   struct GetBalanceResponse {
+//     ...
+//     TAVRO_JSON_READERS(GetBalanceResponse);
+//   };
+//
+// and defined once, in the record's source file, at namespace scope:
+//
+//   TAVRO_JSON_DEFINE_READERS(GetBalanceResponse)
+#define TAVRO_JSON_READERS(T)                                                     \
+  static ::tavro::json::Result<T> from_json(const ::tavro::json::Value& value);   \
+  static ::tavro::json::Result<T> from_json_object(const ::tavro::json::Value& value); \
+  static ::tavro::json::Result<T> from_json_array(const ::tavro::json::Value& value)
+
+#define TAVRO_JSON_DEFINE_READERS(T)                                                   \
+  ::tavro::json::Result<T> T::from_json(const ::tavro::json::Value& value) {           \
+    return ::tavro::json::from_json<T>(value);                                         \
+  }                                                                                    \
+  ::tavro::json::Result<T> T::from_json_object(const ::tavro::json::Value& value) {    \
+    return ::tavro::json::from_json_object<T>(value);                                  \
+  }                                                                                    \
+  ::tavro::json::Result<T> T::from_json_array(const ::tavro::json::Value& value) {     \
+    return ::tavro::json::from_json_array<T>(value);                                   \
+  }
+
+// A request record's writers: `to_json` (the object) and `to_params` (the
+// one-element array sent as a JSON-RPC call's "params").
+#define TAVRO_JSON_REQUEST_WRITERS()          \
+  ::tavro::json::Value to_json() const;       \
+  ::tavro::json::Value to_params() const
+
+#define TAVRO_JSON_DEFINE_REQUEST_WRITERS(T)                                            \
+  ::tavro::json::Value T::to_json() const { return ::tavro::json::to_json(*this); }     \
+  ::tavro::json::Value T::to_params() const {                                           \
+    auto params = ::tavro::json::Value::array();                                        \
+    params.push_back(to_json());                                                        \
+    return params;                                                                      \
+  }
