@@ -26,8 +26,26 @@ constexpr const char* kAccount = R"({
 json::Value account() { return json::parse(kAccount).value(); }
 
 ValidatorAccountInfo expected_account() {
-  return {5,   "P", "S", "W", 1000, "/ip4/10.0.0.1/tcp/8000", "/ip4/10.0.0.1/tcp/8001", "v1", "A", "R",
-          "N", -5,  1700000000,   {{3, 1}, {20, 2}},          86400,                    500,  600, 42};
+  return {
+      .commission = 5,
+      .pubkey = "P",
+      .signing_key = "S",
+      .withdrawal_key = "W",
+      .stake = 1000,
+      .address = "/ip4/10.0.0.1/tcp/8000",
+      .subdag_sync_address = "/ip4/10.0.0.1/tcp/8001",
+      .hostname = "v1",
+      .authority_key = "A",
+      .protocol_key = "R",
+      .network_key = "N",
+      .registration_time = -5,
+      .last_update = 1700000000,
+      .unbonding_periods = {{3, 1}, {20, 2}},
+      .lockup_period = 86400,
+      .commission_rate = 500,
+      .new_commission_rate = 600,
+      .earliest_shutdown = 42,
+  };
 }
 
 TEST(GetValidatorAccountsRequest, WritesVersionThenFlag) {
