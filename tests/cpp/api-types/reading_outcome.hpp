@@ -45,7 +45,7 @@ T read_ok(RecordReader<T> read, std::string_view text) {
 
 struct ReadCase {
   std::string input;
-  std::string_view expected;  // "ok" or the error text
+  std::string expected;  // "ok" or the error text
 };
 
 template <class T>
