@@ -1,0 +1,58 @@
+#pragma once
+
+// Reading a node API record from JSON text in tests: the error text as a
+// value to compare, or the record itself.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/record.hpp"
+
+namespace tavro::test {
+
+template <class T>
+using RecordReader = json::Result<T> (*)(const json::Value&);
+
+// "ok", or the reading error of `text`.
+template <class T>
+std::string outcome(RecordReader<T> read, std::string_view text) {
+  const auto value = json::parse(text);
+  if (!value) {
+    return "bad test JSON: " + value.error().message;
+  }
+  const auto result = read(*value);
+  return result ? "ok" : result.error().message;
+}
+
+// The record read from `text`; a failure fails the test and gives T{}.
+template <class T>
+T read_ok(RecordReader<T> read, std::string_view text) {
+  const auto value = json::parse(text);
+  if (!value) {
+    ADD_FAILURE() << "bad test JSON: " << value.error().message;
+    return T{};
+  }
+  auto result = read(*value);
+  if (!result) {
+    ADD_FAILURE() << text << ": " << result.error().message;
+    return T{};
+  }
+  return *std::move(result);
+}
+
+struct ReadCase {
+  std::string input;
+  std::string expected;  // "ok" or the error text
+};
+
+template <class T>
+void check_cases(RecordReader<T> read, const std::vector<ReadCase>& cases) {
+  for (const auto& c : cases) {
+    EXPECT_EQ(outcome(read, c.input), c.expected) << c.input;
+  }
+}
+
+}  // namespace tavro::test
