@@ -38,7 +38,8 @@ struct GetFeeForMessageResponse {
   };
 
   TAVRO_JSON_READERS(GetFeeForMessageResponse);
-  friend bool operator==(const GetFeeForMessageResponse&, const GetFeeForMessageResponse&) = default;
+  friend bool operator==(const GetFeeForMessageResponse&,
+                         const GetFeeForMessageResponse&) = default;
 };
 
 }  // namespace tavro::api::get_fee_for_message

@@ -19,7 +19,8 @@ struct GetSignatureStatusesConfig {
 
   static constexpr json::RecordInfo json_record{"GetSignatureStatusesConfig", json::NullWord::Null};
   static constexpr auto json_fields = std::tuple{
-      json::field("searchTransactionHistory", &GetSignatureStatusesConfig::search_transaction_history),
+      json::field("searchTransactionHistory",
+                  &GetSignatureStatusesConfig::search_transaction_history),
   };
 
   json::Value to_json() const;
@@ -30,7 +31,8 @@ struct GetSignatureStatusesRequest {
   std::vector<std::string> signatures;  // Base58 signatures, in the caller's order
   std::optional<GetSignatureStatusesConfig> config;
 
-  static constexpr json::RecordInfo json_record{"GetSignatureStatusesRequest", json::NullWord::Null};
+  static constexpr json::RecordInfo json_record{"GetSignatureStatusesRequest",
+                                                json::NullWord::Null};
   static constexpr auto json_fields = std::tuple{
       json::field("version", &GetSignatureStatusesRequest::version),
       json::field("signatures", &GetSignatureStatusesRequest::signatures),
@@ -46,7 +48,8 @@ struct GetIndividualSignatureStatus {
   std::optional<sdk::TransactionError> err;
   bool executed = false;
 
-  static constexpr json::RecordInfo json_record{"GetIndividualSignatureStatus", json::NullWord::Null};
+  static constexpr json::RecordInfo json_record{"GetIndividualSignatureStatus",
+                                                json::NullWord::Null};
   static constexpr auto json_fields = std::tuple{
       json::field("slot", &GetIndividualSignatureStatus::slot),
       json::field("err", &GetIndividualSignatureStatus::err, json::optional),
@@ -54,7 +57,8 @@ struct GetIndividualSignatureStatus {
   };
 
   TAVRO_JSON_READERS(GetIndividualSignatureStatus);
-  friend bool operator==(const GetIndividualSignatureStatus&, const GetIndividualSignatureStatus&) = default;
+  friend bool operator==(const GetIndividualSignatureStatus&,
+                         const GetIndividualSignatureStatus&) = default;
 };
 
 struct GetSignatureStatusesResponse {
@@ -63,7 +67,8 @@ struct GetSignatureStatusesResponse {
   // In the node's order; a null entry fails the reading.
   std::vector<GetIndividualSignatureStatus> value;
 
-  static constexpr json::RecordInfo json_record{"GetSignatureStatusesResponse", json::NullWord::Null};
+  static constexpr json::RecordInfo json_record{"GetSignatureStatusesResponse",
+                                                json::NullWord::Null};
   static constexpr auto json_fields = std::tuple{
       json::field("version", &GetSignatureStatusesResponse::version, json::defaulted),
       json::field("context", &GetSignatureStatusesResponse::context),
@@ -71,7 +76,8 @@ struct GetSignatureStatusesResponse {
   };
 
   TAVRO_JSON_READERS(GetSignatureStatusesResponse);
-  friend bool operator==(const GetSignatureStatusesResponse&, const GetSignatureStatusesResponse&) = default;
+  friend bool operator==(const GetSignatureStatusesResponse&,
+                         const GetSignatureStatusesResponse&) = default;
 };
 
 }  // namespace tavro::api::get_signature_statuses

@@ -17,7 +17,8 @@ struct GetSignaturesForAddressConfig {
   std::optional<std::string> before;
   std::optional<std::string> until;
 
-  static constexpr json::RecordInfo json_record{"GetSignaturesForAddressConfig", json::NullWord::Null};
+  static constexpr json::RecordInfo json_record{"GetSignaturesForAddressConfig",
+                                                json::NullWord::Null};
   static constexpr auto json_fields = std::tuple{
       json::field("limit", &GetSignaturesForAddressConfig::limit, json::optional, json::left_out),
       json::field("before", &GetSignaturesForAddressConfig::before, json::optional, json::left_out),
@@ -32,11 +33,13 @@ struct GetSignaturesForAddressRequest {
   std::string address;  // Base58 key whose signatures are asked for
   std::optional<GetSignaturesForAddressConfig> config;
 
-  static constexpr json::RecordInfo json_record{"GetSignaturesForAddressRequest", json::NullWord::Null};
+  static constexpr json::RecordInfo json_record{"GetSignaturesForAddressRequest",
+                                                json::NullWord::Null};
   static constexpr auto json_fields = std::tuple{
       json::field("version", &GetSignaturesForAddressRequest::version),
       json::field("address", &GetSignaturesForAddressRequest::address),
-      json::field("config", &GetSignaturesForAddressRequest::config, json::optional, json::left_out),
+      json::field("config", &GetSignaturesForAddressRequest::config,
+                  json::optional, json::left_out),
   };
 
   TAVRO_JSON_REQUEST_WRITERS();

@@ -26,7 +26,8 @@ struct GetTransactionCountResponse {
   rpc_response_context::RpcResponseContext context;
   std::uint64_t value = 0;  // transactions the node has counted
 
-  static constexpr json::RecordInfo json_record{"GetTransactionCountResponse", json::NullWord::Null};
+  static constexpr json::RecordInfo json_record{"GetTransactionCountResponse",
+                                                json::NullWord::Null};
   static constexpr auto json_fields = std::tuple{
       json::field("version", &GetTransactionCountResponse::version, json::defaulted),
       json::field("context", &GetTransactionCountResponse::context),
@@ -34,7 +35,8 @@ struct GetTransactionCountResponse {
   };
 
   TAVRO_JSON_READERS(GetTransactionCountResponse);
-  friend bool operator==(const GetTransactionCountResponse&, const GetTransactionCountResponse&) = default;
+  friend bool operator==(const GetTransactionCountResponse&,
+                         const GetTransactionCountResponse&) = default;
 };
 
 }  // namespace tavro::api::get_transaction_count

@@ -36,7 +36,8 @@ struct IsBlockhashValidResponse {
   };
 
   TAVRO_JSON_READERS(IsBlockhashValidResponse);
-  friend bool operator==(const IsBlockhashValidResponse&, const IsBlockhashValidResponse&) = default;
+  friend bool operator==(const IsBlockhashValidResponse&,
+                         const IsBlockhashValidResponse&) = default;
 };
 
 }  // namespace tavro::api::is_blockhash_valid
