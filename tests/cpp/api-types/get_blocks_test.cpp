@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "api-types/messages/get_blocks.hpp"
-#include "tests/cpp/api-types/read_outcome.hpp"
+#include "tests/cpp/api-types/reading_outcome.hpp"
 
 namespace {
 

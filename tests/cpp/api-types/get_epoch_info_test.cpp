@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "api-types/messages/get_epoch_info.hpp"
-#include "tests/cpp/api-types/read_outcome.hpp"
+#include "tests/cpp/api-types/reading_outcome.hpp"
 #include "tests/cpp/support/record_properties.hpp"
 
 namespace {

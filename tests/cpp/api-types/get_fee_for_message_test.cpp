@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "api-types/messages/get_fee_for_message.hpp"
-#include "tests/cpp/api-types/read_outcome.hpp"
+#include "tests/cpp/api-types/reading_outcome.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "api-types/messages/get_recent_validator_config_hash.hpp"
-#include "tests/cpp/api-types/read_outcome.hpp"
+#include "tests/cpp/api-types/reading_outcome.hpp"
 
 namespace {
 

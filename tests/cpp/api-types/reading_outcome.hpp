@@ -1,15 +1,17 @@
 #pragma once
 
-// Reading a node API record from JSON text in tests: the error text as a
+// Reading node API replies from JSON text in tests: the error text as a
 // value to compare, or the record itself.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "json/record.hpp"
+#include "json/text_reader.hpp"
 
 namespace tavro::test {
 
@@ -53,6 +55,36 @@ void check_cases(RecordReader<T> read, const std::vector<ReadCase>& cases) {
   for (const auto& c : cases) {
     EXPECT_EQ(outcome(read, c.input), c.expected) << c.input;
   }
+}
+
+template <class T>
+using Outcome = std::variant<T, std::string>;
+
+template <class T>
+Outcome<T> read_as(std::string_view text) {
+  auto value = json::parse(text);
+  if (!value) {
+    return "bad test JSON: " + value.error().message;
+  }
+  auto record = T::from_json(*value);
+  if (!record) {
+    return record.error().message;
+  }
+  return *std::move(record);
+}
+
+// A bare result (a text, a number, a list) read the node API's way.
+template <class T>
+Outcome<T> read_bare(std::string_view text) {
+  auto value = json::parse(text);
+  if (!value) {
+    return "bad test JSON: " + value.error().message;
+  }
+  auto result = json::from_json<T>(*value, json::NullWord::Null);
+  if (!result) {
+    return result.error().message;
+  }
+  return *std::move(result);
 }
 
 }  // namespace tavro::test
