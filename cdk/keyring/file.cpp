@@ -137,6 +137,13 @@ Result<void> FileKeyringProvider::check_present(std::string_view name) const {
   return {};
 }
 
+Result<KeyringFile> FileKeyringProvider::read_present_keyring(std::string_view name) const {
+  if (auto present = check_present(name); !present) {
+    return fail(std::move(present).error());
+  }
+  return read_keyring_file(name);
+}
+
 Result<void> FileKeyringProvider::check_absent(std::string_view name) const {
   if (auto valid = check_name(name); !valid) {
     return valid;
@@ -252,10 +259,7 @@ Result<Keyring> FileKeyringProvider::create_from_phrase(std::string name, core::
 
 asio::awaitable<Result<std::vector<DerivedKeypairInfo>>> FileKeyringProvider::list_keypairs(
     std::string name) {
-  if (auto present = check_present(name); !present) {
-    co_return fail(std::move(present).error());
-  }
-  auto file = read_keyring_file(name);
+  auto file = read_present_keyring(name);
   if (!file) {
     co_return fail(std::move(file).error());
   }
@@ -300,10 +304,7 @@ asio::awaitable<Result<DerivedKeypairInfo>> FileKeyringProvider::derive_keypair(
 }
 
 asio::awaitable<Result<sdk::Pubkey>> FileKeyringProvider::get_public_key(std::string name) {
-  if (auto present = check_present(name); !present) {
-    co_return fail(std::move(present).error());
-  }
-  auto file = read_keyring_file(name);
+  auto file = read_present_keyring(name);
   if (!file) {
     co_return fail(std::move(file).error());
   }
@@ -315,10 +316,7 @@ asio::awaitable<Result<sdk::Pubkey>> FileKeyringProvider::get_public_key(std::st
 
 asio::awaitable<Result<DerivedKeypairInfo>> FileKeyringProvider::get_keypair_info(
     std::string name, std::uint32_t keypair_index) {
-  if (auto present = check_present(name); !present) {
-    co_return fail(std::move(present).error());
-  }
-  auto file = read_keyring_file(name);
+  auto file = read_present_keyring(name);
   if (!file) {
     co_return fail(std::move(file).error());
   }
@@ -377,10 +375,7 @@ asio::awaitable<Result<DerivedKeypairInfo>> FileKeyringProvider::import_secret_k
 }
 
 asio::awaitable<Result<std::uint32_t>> FileKeyringProvider::next_keypair_index(std::string name) {
-  if (auto present = check_present(name); !present) {
-    co_return fail(std::move(present).error());
-  }
-  auto file = read_keyring_file(name);
+  auto file = read_present_keyring(name);
   if (!file) {
     co_return fail(std::move(file).error());
   }
@@ -458,10 +453,7 @@ asio::awaitable<Result<std::vector<std::string>>> FileKeyringProvider::list() {
 
 asio::awaitable<Result<Keyring>> FileKeyringProvider::load(std::string name,
                                                            core::SecretBytes password) {
-  if (auto present = check_present(name); !present) {
-    co_return fail(std::move(present).error());
-  }
-  auto file = read_keyring_file(name);
+  auto file = read_present_keyring(name);
   if (!file) {
     co_return fail(std::move(file).error());
   }

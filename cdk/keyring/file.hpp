@@ -71,6 +71,8 @@ class FileKeyringProvider final : public KeyringProvider {
   // The file's existence for a valid name; "Invalid keyring name: {}" or
   // "Keyring not found: {}" otherwise.
   Result<void> check_present(std::string_view name) const;
+  // check_present, then read_keyring_file.
+  Result<KeyringFile> read_present_keyring(std::string_view name) const;
   // The same for a name about to be created: "Keyring already exists: {}".
   Result<void> check_absent(std::string_view name) const;
   Result<void> create_base_dir() const;
