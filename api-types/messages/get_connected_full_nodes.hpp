@@ -28,8 +28,4 @@ struct GetConnectedFullNodesRequest {
 using ConnectedFullNode = std::pair<std::string, unsigned __int128>;
 using GetConnectedFullNodesResponse = std::vector<ConnectedFullNode>;
 
-// The reply's result: a JSON array of pairs. Outside any record, null is
-// described the node API's way.
-json::Result<GetConnectedFullNodesResponse> read_response(const json::Value& value);
-
 }  // namespace tavro::api::get_connected_full_nodes

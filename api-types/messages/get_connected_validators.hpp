@@ -2,12 +2,11 @@
 
 #include <cstdint>
 #include <tuple>
-#include <vector>
 
 #include "json/record.hpp"
 
 // getConnectedValidators: params [GetConnectedValidatorsRequest], result a
-// bare list of validator ids, GetConnectedValidatorsResponse.
+// list of u32 validator ids.
 namespace tavro::api::get_connected_validators {
 
 struct GetConnectedValidatorsRequest {
@@ -20,11 +19,5 @@ struct GetConnectedValidatorsRequest {
 
   TAVRO_JSON_REQUEST_WRITERS();
 };
-
-using GetConnectedValidatorsResponse = std::vector<std::uint32_t>;
-
-// The reply's result: a JSON array of u32 ids. Outside any record, null is
-// described the node API's way.
-json::Result<GetConnectedValidatorsResponse> read_response(const json::Value& value);
 
 }  // namespace tavro::api::get_connected_validators

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "api-types/messages/get_cluster_nodes.hpp"
-#include "tests/cpp/api-types/reading.hpp"
+#include "tests/cpp/api-types/reading_outcome.hpp"
 #include "tests/cpp/support/record_properties.hpp"
 
 namespace {
@@ -49,7 +49,7 @@ TEST(ClusterNodeInfo, ReadingTable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
-    EXPECT_EQ(test::read_text(&ClusterNodeInfo::from_json, c.json), c.outcome);
+    EXPECT_EQ(test::read_as<ClusterNodeInfo>(c.json), c.outcome);
   }
 }
 
@@ -76,7 +76,7 @@ TEST(GetClusterNodesResponse, ReadingTable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
-    EXPECT_EQ(test::read_text(&GetClusterNodesResponse::from_json, c.json), c.outcome);
+    EXPECT_EQ(test::read_as<GetClusterNodesResponse>(c.json), c.outcome);
   }
 }
 

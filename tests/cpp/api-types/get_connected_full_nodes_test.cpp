@@ -3,7 +3,7 @@
 #include <string>
 
 #include "api-types/messages/get_connected_full_nodes.hpp"
-#include "tests/cpp/api-types/reading.hpp"
+#include "tests/cpp/api-types/reading_outcome.hpp"
 
 namespace {
 
@@ -40,7 +40,7 @@ TEST(GetConnectedFullNodesResponse, ReadingTable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
-    EXPECT_EQ(test::read_text(&api::get_connected_full_nodes::read_response, c.json), c.outcome);
+    EXPECT_EQ(test::read_bare<GetConnectedFullNodesResponse>(c.json), c.outcome);
   }
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "api-types/messages/get_qiv_missed_duties.hpp"
-#include "tests/cpp/api-types/reading.hpp"
+#include "tests/cpp/api-types/reading_outcome.hpp"
 
 namespace {
 
@@ -35,7 +35,7 @@ TEST(GetQivMissedDutiesResponse, ReadingTable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
-    EXPECT_EQ(test::read_text(&GetQivMissedDutiesResponse::from_json, c.json), c.outcome);
+    EXPECT_EQ(test::read_as<GetQivMissedDutiesResponse>(c.json), c.outcome);
   }
 }
 

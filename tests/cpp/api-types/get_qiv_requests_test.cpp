@@ -3,7 +3,7 @@
 #include <string>
 
 #include "api-types/messages/get_qiv_requests.hpp"
-#include "tests/cpp/api-types/reading.hpp"
+#include "tests/cpp/api-types/reading_outcome.hpp"
 #include "tests/cpp/support/record_properties.hpp"
 
 namespace {
@@ -95,7 +95,7 @@ TEST(GetQivRequestsResponse, ReadingTable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
-    EXPECT_EQ(test::read_text(&GetQivRequestsResponse::from_json, c.json), c.outcome);
+    EXPECT_EQ(test::read_as<GetQivRequestsResponse>(c.json), c.outcome);
   }
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "api-types/messages/get_subscription.hpp"
-#include "tests/cpp/api-types/reading.hpp"
+#include "tests/cpp/api-types/reading_outcome.hpp"
 
 namespace {
 
@@ -56,7 +56,7 @@ TEST(GetSubscriptionResponse, ReadingTable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
-    EXPECT_EQ(test::read_text(&GetSubscriptionResponse::from_json, c.json), c.outcome);
+    EXPECT_EQ(test::read_as<GetSubscriptionResponse>(c.json), c.outcome);
   }
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "api-types/messages/get_triggered_transactions.hpp"
-#include "tests/cpp/api-types/reading.hpp"
+#include "tests/cpp/api-types/reading_outcome.hpp"
 
 namespace {
 
@@ -28,7 +28,7 @@ TEST(TriggeredTransaction, ReadingTable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
-    EXPECT_EQ(test::read_text(&TriggeredTransaction::from_json, c.json), c.outcome);
+    EXPECT_EQ(test::read_as<TriggeredTransaction>(c.json), c.outcome);
   }
 }
 
@@ -50,7 +50,7 @@ TEST(GetTriggeredTransactionsResponse, ReadingTable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
-    EXPECT_EQ(test::read_text(&GetTriggeredTransactionsResponse::from_json, c.json), c.outcome);
+    EXPECT_EQ(test::read_as<GetTriggeredTransactionsResponse>(c.json), c.outcome);
   }
 }
 

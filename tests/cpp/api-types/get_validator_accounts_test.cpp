@@ -5,7 +5,7 @@
 #include <string>
 
 #include "api-types/messages/get_validator_accounts.hpp"
-#include "tests/cpp/api-types/reading.hpp"
+#include "tests/cpp/api-types/reading_outcome.hpp"
 #include "tests/cpp/support/record_properties.hpp"
 
 namespace {
@@ -120,7 +120,7 @@ TEST(ValidatorAccountInfo, OptionalsAndUnbondingPeriodsAsRead) {
 TEST(GetValidatorAccountsResponse, ReadingTable) {
   using Outcome = test::Outcome<GetValidatorAccountsResponse>;
   const auto read = [](const std::string& text) {
-    return test::read_text(&GetValidatorAccountsResponse::from_json, text);
+    return test::read_as<GetValidatorAccountsResponse>(text);
   };
   const GetValidatorAccountsResponse empty{{9, std::nullopt}, {}, std::nullopt, std::nullopt};
   const struct {
