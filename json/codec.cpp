@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "json/text_reader.hpp"
+
 namespace tavro::json {
 
 bool Codec<bool>::read(Reader& reader, bool& out) {
@@ -65,6 +67,21 @@ bool begin_map(Reader& reader) {
     return false;
   }
   return token.is_object() || reader.fail_type(token, "a map");
+}
+
+bool number_key(Reader& reader, std::string_view key, Token& number) {
+  // A JSON number starts with a digit or '-' and holds no whitespace, so a
+  // key that passes both checks and reads as one value with nothing after
+  // it is wholly a number. A malformed number is no number either.
+  const bool starts_as_number = !key.empty() && ((key[0] >= '0' && key[0] <= '9') || key[0] == '-');
+  if (!starts_as_number || key.find_first_of(" \t\n\r") != std::string_view::npos) {
+    return reader.fail("invalid value: expected key to be a number in quotes");
+  }
+  TextReader text(key);
+  if (!text.next(number) || !text.finish()) {
+    return reader.fail("invalid value: expected key to be a number in quotes");
+  }
+  return true;
 }
 
 namespace {

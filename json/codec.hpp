@@ -9,7 +9,7 @@
 // json::Codec<T> is the default codec of T: bool, std::string, double,
 // integers of each width (with their range texts "u8" ... "i64", and "u128"
 // for reading), std::optional,
-// std::vector, std::pair, std::map with text keys, raw json::Value, records
+// std::vector, std::pair, std::map with text or integer keys, raw json::Value, records
 // (json/record.hpp) and enumerations (json/enumeration.hpp). A field can name another codec for
 // its member (for example json::Usize, or a key written as Base58 text).
 
@@ -39,9 +39,10 @@ template <std::integral Int, class Name>
 struct IntegerCodec {
   static bool read(Reader& reader, Int& out) {
     Token token;
-    if (!reader.next(token)) {
-      return false;
-    }
+    return reader.next(token) && from_token(reader, token, out);
+  }
+  // The integer of a token already read (a number read from a map's key).
+  static bool from_token(Reader& reader, const Token& token, Int& out) {
     using K = Unexpected::Kind;
     if (token.kind == K::Unsigned) {
       if (token.unsigned_value <= static_cast<std::uint64_t>(std::numeric_limits<Int>::max())) {
@@ -270,8 +271,50 @@ struct MapCodec {
   }
 };
 
+// A map key that must hold one JSON number and nothing else ("12", not
+// " 12", "12x" or "a"): the number, else "invalid value: expected key to be a
+// number in quotes".
+bool number_key(Reader& reader, std::string_view key, Token& number);
+
+// A JSON object whose member names are integers, read as a map ordered by
+// the integer whatever the members' order. A key's number is checked as the
+// key type's integers are ("invalid value: integer `-1`, expected u64"); a
+// number given twice keeps its last value. Only replies carry one, so it has
+// no writer.
+template <std::integral Key, class Inner>
+struct IntegerKeyMapCodec {
+  template <class T>
+  static bool read(Reader& reader, std::map<Key, T>& out) {
+    out.clear();
+    if (!begin_map(reader)) {
+      return false;
+    }
+    for (;;) {
+      std::optional<std::string_view> name;
+      if (!reader.next_key(name)) {
+        return false;
+      }
+      if (!name) {
+        return true;
+      }
+      Token number;
+      Key key{};
+      if (!number_key(reader, *name, number) || !Codec<Key>::from_token(reader, number, key)) {
+        return false;
+      }
+      T value{};
+      if (!Inner::read(reader, value)) {
+        return false;
+      }
+      out.insert_or_assign(key, std::move(value));
+    }
+  }
+};
+
 template <class T>
 struct Codec<std::optional<T>> : OptionalCodec<Codec<T>> {};
+template <std::integral Key, class T>
+struct Codec<std::map<Key, T>> : IntegerKeyMapCodec<Key, Codec<T>> {};
 template <class T>
 struct Codec<std::map<std::string, T, std::less<>>> : MapCodec<Codec<T>> {};
 template <class T, std::size_t N>
