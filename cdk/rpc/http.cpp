@@ -8,7 +8,6 @@
 #include <mutex>
 #include <utility>
 
-#include <boost/asio/any_completion_handler.hpp>
 #include <boost/asio/associated_cancellation_slot.hpp>
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
@@ -116,6 +115,31 @@ std::expected<PreparedUrl, std::string> prepare_url(std::string_view text) {
   return prepared;
 }
 
+// The awaiting operation's completion handler, whatever its type, with a
+// claim of outstanding work on its executor for as long as it waits.
+struct Completion {
+  virtual ~Completion() = default;
+  // Posts the handler with `outcome` to the handler's own executor.
+  virtual void post(HttpOutcome outcome) = 0;
+};
+
+template <class Handler>
+struct CompletionOf final : Completion {
+  explicit CompletionOf(Handler handler, const asio::any_io_executor& fallback)
+      : handler(std::move(handler)),
+        work(asio::prefer(asio::get_associated_executor(this->handler, fallback),
+                          asio::execution::outstanding_work.tracked)) {}
+
+  void post(HttpOutcome outcome) override {
+    auto target = work;
+    asio::post(target, [handler = std::move(handler), outcome = std::move(outcome),
+                        work = std::move(work)]() mutable { std::move(handler)(std::move(outcome)); });
+  }
+
+  Handler handler;
+  asio::any_io_executor work;
+};
+
 // One exchange in flight. Owned by the client's table while libcurl has it;
 // the completion handler is moved out before it is invoked.
 struct HttpClient::Transfer {
@@ -133,8 +157,7 @@ struct HttpClient::Transfer {
   std::string response_body;
   bool headers_complete = false;  // the current reply's head has been read
   bool body_lost = false;         // the body could not be kept (out of memory)
-  asio::any_completion_handler<void(HttpOutcome)> handler;
-  asio::any_io_executor work;  // keeps the awaiting executor busy while in flight
+  std::unique_ptr<Completion> completion;
 
   static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self) noexcept {
     auto* transfer = static_cast<Transfer*>(self);
@@ -257,8 +280,6 @@ asio::awaitable<HttpOutcome> HttpClient::post_json(std::string url_text, std::st
   curl_easy_setopt(easy, CURLOPT_PRIVATE, raw);
 
   auto initiation = [self, transfer](auto handler) mutable {
-    transfer->work = asio::prefer(asio::get_associated_executor(handler, self->strand_),
-                                  asio::execution::outstanding_work.tracked);
     auto slot = asio::get_associated_cancellation_slot(handler);
     if (slot.is_connected()) {
       // Holds the transfer weakly: a late signal, after the transfer is
@@ -270,7 +291,8 @@ asio::awaitable<HttpOutcome> HttpClient::post_json(std::string url_text, std::st
         }
       });
     }
-    transfer->handler = std::move(handler);
+    transfer->completion = std::make_unique<CompletionOf<decltype(handler)>>(
+        std::move(handler), asio::any_io_executor(self->strand_));
     asio::post(self->strand_, [self, transfer]() mutable { self->start(std::move(transfer)); });
   };
   co_return co_await asio::async_initiate<const asio::use_awaitable_t<>, void(HttpOutcome)>(
@@ -303,15 +325,12 @@ void HttpClient::cancel(const std::weak_ptr<Transfer>& target) {
 }
 
 void HttpClient::complete(std::shared_ptr<Transfer> transfer, HttpOutcome outcome) {
-  auto handler = std::move(transfer->handler);
-  auto work = std::move(transfer->work);
+  auto completion = std::move(transfer->completion);
   // The transfer (and its easy handle) goes before the caller resumes. The
   // handler is posted, not run here, so that the caller never resumes inside
   // this strand's loop over libcurl's messages.
   transfer.reset();
-  asio::any_io_executor target = work;
-  asio::post(target, [handler = std::move(handler), outcome = std::move(outcome),
-                      work = std::move(work)]() mutable { std::move(handler)(std::move(outcome)); });
+  completion->post(std::move(outcome));
 }
 
 void HttpClient::finish(CURL* easy, int result) {
