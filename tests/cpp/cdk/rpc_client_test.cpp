@@ -48,7 +48,7 @@ using api::get_balance::GetBalanceResponse;
 // The scripted node: started once for the suite, killed at its end.
 class TestNode {
  public:
-  TestNode() {
+  explicit TestNode(const char* option = nullptr) {
     int out[2];
     int in[2];
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(in, O_CLOEXEC) != 0) {
@@ -60,7 +60,8 @@ class TestNode {
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     const std::string script = TAVRO_TEST_DATA_DIR "/rpc_test_node.py";
-    char* argv[] = {const_cast<char*>("python3"), const_cast<char*>(script.c_str()), nullptr};
+    char* argv[] = {const_cast<char*>("python3"), const_cast<char*>(script.c_str()),
+                    const_cast<char*>(option), nullptr};
     if (posix_spawnp(&pid_, "python3", &actions, nullptr, argv, environ) != 0) {
       pid_ = -1;
     }
@@ -344,6 +345,16 @@ TEST_F(RpcClientTest, NetworkFailuresNameTheUrl) {
     EXPECT_EQ(result->error(), TavroError::network(c.text));
     EXPECT_EQ(result->error().to_string(), "Network error: " + c.text);
   }
+}
+
+TEST_F(RpcClientTest, RefusesASelfSignedCertificateOnThisMachine) {
+  const TestNode tls_node("--tls");
+  ASSERT_NE(tls_node.port(), 0);
+  const auto url = fmt::format("https://127.0.0.1:{}/echo", tls_node.port());
+  auto result = run(client(url)->call<json::Value>("getBalance", json::Value::array()));
+  ASSERT_TRUE(result);
+  ASSERT_FALSE(result->has_value());
+  EXPECT_EQ(result->error(), TavroError::network(fmt::format("error sending request for url ({})", url)));
 }
 
 TEST_F(RpcClientTest, FollowsTenRedirectsAndNoMore) {

@@ -3,7 +3,8 @@
 
 Listens on 127.0.0.1 only, on a port of the system's choosing, and prints
 that port as the first line on standard output. Exits when its standard
-input ends, so that it never outlives the test that started it. Every answer is decided by
+input ends, so that it never outlives the test that started it. With
+--tls it speaks HTTPS with a fresh self-signed certificate. Every answer is decided by
 the request's path, so that one node serves every case:
 
   /echo              200, result: what arrived (method, path, headers, body)
@@ -105,10 +106,52 @@ def exit_when_parent_goes():
     os._exit(0)
 
 
+def self_signed_context(directory):
+    """A TLS context with a fresh self-signed certificate for 127.0.0.1."""
+    import datetime
+    import ipaddress
+    import ssl
+
+    from cryptography import x509
+    from cryptography.hazmat.primitives import hashes, serialization
+    from cryptography.hazmat.primitives.asymmetric import ec
+    from cryptography.x509.oid import NameOID
+
+    key = ec.generate_private_key(ec.SECP256R1())
+    name = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "127.0.0.1")])
+    now = datetime.datetime.now(datetime.timezone.utc)
+    certificate = (
+        x509.CertificateBuilder()
+        .subject_name(name)
+        .issuer_name(name)
+        .public_key(key.public_key())
+        .serial_number(x509.random_serial_number())
+        .not_valid_before(now - datetime.timedelta(days=1))
+        .not_valid_after(now + datetime.timedelta(days=1))
+        .add_extension(x509.SubjectAlternativeName([x509.IPAddress(ipaddress.ip_address("127.0.0.1"))]), False)
+        .sign(key, hashes.SHA256())
+    )
+    cert_path = os.path.join(directory, "cert.pem")
+    key_path = os.path.join(directory, "key.pem")
+    with open(cert_path, "wb") as f:
+        f.write(certificate.public_bytes(serialization.Encoding.PEM))
+    with open(key_path, "wb") as f:
+        f.write(key.private_bytes(serialization.Encoding.PEM, serialization.PrivateFormat.PKCS8,
+                                  serialization.NoEncryption()))
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert_path, key_path)
+    return context
+
+
 def main():
     threading.Thread(target=exit_when_parent_goes, daemon=True).start()
     ThreadingHTTPServer.request_queue_size = 64  # overlapping calls connect at once
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    if "--tls" in sys.argv[1:]:
+        import tempfile
+
+        with tempfile.TemporaryDirectory() as directory:
+            server.socket = self_signed_context(directory).wrap_socket(server.socket, server_side=True)
     server.daemon_threads = True
     print(server.server_address[1], flush=True)
     server.serve_forever()
