@@ -263,9 +263,10 @@ asio::awaitable<HttpOutcome> HttpClient::post_json(std::string url_text, std::st
   curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->request_body.data());
   curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer->request_body.size()));
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers.get());
-  // An empty proxy turns libcurl's own environment lookup off.
+  // Empty texts turn libcurl's own environment lookups off: no proxy, and
+  // no host exempt from the one given.
   curl_easy_setopt(easy, CURLOPT_PROXY, proxy ? proxy->c_str() : "");
-  curl_easy_setopt(easy, CURLOPT_NOPROXY, proxies_.no_proxy ? proxies_.no_proxy->c_str() : nullptr);
+  curl_easy_setopt(easy, CURLOPT_NOPROXY, proxies_.no_proxy ? proxies_.no_proxy->c_str() : "");
   curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
