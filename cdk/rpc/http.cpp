@@ -150,14 +150,14 @@ struct HttpClient::Transfer {
     void operator()(curl_slist* list) const noexcept { curl_slist_free_all(list); }
   };
 
-  std::unique_ptr<CURL, EasyDeleter> easy;
-  std::unique_ptr<curl_slist, HeadersDeleter> headers;
   PreparedUrl url;
   std::string request_body;
   std::string response_body;
   bool headers_complete = false;  // the current reply's head has been read
   bool body_lost = false;         // the body could not be kept (out of memory)
   std::unique_ptr<Completion> completion;
+  std::unique_ptr<curl_slist, HeadersDeleter> headers;
+  std::unique_ptr<CURL, EasyDeleter> easy;  // last: it goes first, before what it points to
 
   static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self) noexcept {
     auto* transfer = static_cast<Transfer*>(self);
