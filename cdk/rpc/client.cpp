@@ -1,0 +1,61 @@
+#include "cdk/rpc/client.hpp"
+
+#include "cdk/rpc/conversions.hpp"
+#include "cdk/rpc/reply.hpp"
+#include "cdk/runtime.hpp"
+#include "core/diagnostics.hpp"
+#include "core/panic.hpp"
+
+namespace tavro::cdk::rpc {
+
+namespace {
+
+asio::any_io_executor shared_executor() {
+  auto runtime = get_shared_runtime();
+  if (!runtime) {
+    core::panic(fmt::format("Failed to build HTTP client: {}", runtime.error()));
+  }
+  return (*runtime)->executor();
+}
+
+}  // namespace
+
+HttpRpcClient::HttpRpcClient(std::string url)
+    : HttpRpcClient(std::move(url), shared_executor(), proxy_settings_from_environment()) {}
+
+HttpRpcClient::HttpRpcClient(std::string url, asio::any_io_executor executor, ProxySettings proxies)
+    : url_(std::move(url)), http_(HttpClient::create(std::move(executor), std::move(proxies))) {}
+
+asio::awaitable<Result<json::Value>> HttpRpcClient::exchange(std::string_view method,
+                                                             json::Value params) const {
+  // Everything the exchange needs from the client is taken before the first
+  // suspension; the HTTP client stays alive through its own reference.
+  const std::uint64_t id = next_request_id_.fetch_add(1, std::memory_order_seq_cst);
+  std::shared_ptr<HttpClient> http = http_;
+  std::string url = url_;
+
+  json::Value envelope = json::Value::object();
+  envelope["jsonrpc"] = "2.0";
+  envelope["id"] = id;
+  envelope["method"] = std::string(method);
+  envelope["params"] = std::move(params);
+  // Written by hand, not by dump(): texts are sent byte for byte and nothing
+  // here can throw on a text that is not UTF-8.
+  std::string body = conversions::compact_json_text(envelope);
+  envelope = nullptr;
+
+  if (core::diag::enabled(core::diag::Level::Trace, kClientLogTarget)) {
+    core::diag::log(core::diag::Level::Trace, kClientLogTarget,
+                    fmt::format("Calling the equivalent of: curl -X POST {} -H 'Content-Type: "
+                                "application/json' -d '{}'",
+                                redact_url_password(url), body));
+  }
+
+  auto outcome = co_await http->post_json(std::move(url), std::move(body));
+  if (!outcome) {
+    co_return fail(TavroError::network(std::move(outcome.error())));
+  }
+  co_return result_of_reply(std::move(*outcome));
+}
+
+}  // namespace tavro::cdk::rpc
