@@ -227,5 +227,66 @@ TEST_F(RpcOperationsTest, HandFailuresOnUnchanged) {
       << balance->error().to_string();
 }
 
+// Each call runs inside one span "call" that names its method, entered only
+// while the exchange runs; the span changes nothing about the outcome.
+TEST_F(RpcOperationsTest, RunEachCallInsideACallSpan) {
+  const std::string url = node_->url(fmt::format("/reply?status=503&body={}", percent_encode("down")));
+  const auto expected = Result<std::uint64_t>(fail(rpc_error(503, 503, "down")));
+  {
+    diag::Capture capture(diag::Level::Info, std::string(kClientLogTarget));
+    EXPECT_EQ(run(client(url)->get_balance(key())), expected);
+    const auto entries = capture.entries();
+    ASSERT_FALSE(entries.empty());
+    const auto& open = entries.front();
+    EXPECT_EQ(open.kind, diag::RecordKind::SpanOpen);
+    EXPECT_EQ(open.level, diag::Level::Info);
+    EXPECT_EQ(open.target, "tavro_cdk::rpc::client");
+    EXPECT_EQ(open.message, "call");
+    ASSERT_EQ(open.fields.size(), 1u);
+    EXPECT_EQ(open.fields[0].name, "method");
+    EXPECT_EQ(open.fields[0].value, "getBalance");
+    EXPECT_EQ(entries.back().kind, diag::RecordKind::SpanClose);
+
+    // Entered before sending and again when the reply is in, left in
+    // between; the failed status is logged inside it.
+    std::vector<diag::RecordKind> kinds;
+    for (const auto& entry : entries) {
+      if (entry.kind != diag::RecordKind::Log) {
+        EXPECT_EQ(entry.span_id, open.span_id);
+      }
+      kinds.push_back(entry.kind);
+    }
+    using enum diag::RecordKind;
+    EXPECT_EQ(kinds, (std::vector{SpanOpen, SpanEnter, SpanExit, SpanEnter, Log, SpanExit, SpanClose}));
+  }
+  {
+    // Two calls, two unrelated spans.
+    diag::Capture capture(diag::Level::Info, std::string(kClientLogTarget));
+    auto rpc = client(url);
+    EXPECT_EQ(run(rpc->get_balance(key())), expected);
+    EXPECT_EQ(run(rpc->get_block_height()), Result<std::uint64_t>(fail(rpc_error(503, 503, "down"))));
+    std::vector<std::pair<std::uint64_t, std::string>> opened;
+    for (const auto& entry : capture.entries()) {
+      if (entry.kind == diag::RecordKind::SpanOpen) {
+        opened.emplace_back(entry.span_id, entry.fields.at(0).value);
+      }
+    }
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_NE(opened[0].first, opened[1].first);
+    EXPECT_EQ(opened[1].second, "getBlockHeight");
+  }
+  // No span for a subscriber that wants less than INFO or another target,
+  // nor without one; the outcome is the same every time.
+  for (const auto& [level, target] : {std::pair{diag::Level::Warn, std::string(kClientLogTarget)},
+                                      std::pair{diag::Level::Trace, std::string("tavro_cdk::other")}}) {
+    diag::Capture capture(level, target);
+    EXPECT_EQ(run(client(url)->get_balance(key())), expected);
+    for (const auto& entry : capture.entries()) {
+      EXPECT_EQ(entry.kind, diag::RecordKind::Log);
+    }
+  }
+  EXPECT_EQ(run(client(url)->get_balance(key())), expected);
+}
+
 }  // namespace
 }  // namespace tavro::cdk::rpc
