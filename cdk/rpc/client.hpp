@@ -22,6 +22,7 @@
 #include "cdk/rpc/options.hpp"
 #include "cdk/rpc/proxy.hpp"
 #include "cdk/rpc/traits.hpp"
+#include "cdk/types/account.hpp"
 #include "cdk/types/cluster.hpp"
 #include "cdk/types/transaction.hpp"
 #include "cdk/types/workflow_lineage.hpp"
@@ -110,7 +111,13 @@ class HttpRpcClient {
       std::uint64_t start_slot, std::optional<std::uint64_t> end_slot) const;
   asio::awaitable<Result<std::string>> get_health() const;
   asio::awaitable<Result<std::uint64_t>> get_balance(sdk::Pubkey pubkey) const;
+  asio::awaitable<Result<types::EpochInfo>> get_epoch_info() const;
   asio::awaitable<Result<std::uint64_t>> get_block_height() const;
+  // A limit travels as its low 16 bits, the width the node reads.
+  asio::awaitable<Result<std::vector<types::TransactionInfo>>> get_transactions(
+      std::optional<TransactionsOptions> config) const;
+  // Nothing when the account is not a stake account.
+  asio::awaitable<Result<std::optional<types::StakeAccountInfo>>> get_stake_account(sdk::Pubkey pubkey) const;
   asio::awaitable<Result<types::IsBlockhashValidResponse>> is_blockhash_valid(sdk::Hash blockhash) const;
   // `message` is the caller's Base58 form of a serialized message, sent as is.
   asio::awaitable<Result<types::FeeResponse>> get_fee_for_message(std::string message) const;
@@ -121,7 +128,9 @@ class HttpRpcClient {
                                                                             std::string nonce) const;
   asio::awaitable<Result<std::uint64_t>> get_transaction_count() const;
   asio::awaitable<Result<sdk::ConfigHashPrefix>> get_config_hash_prefix() const;
+  asio::awaitable<Result<std::vector<types::ConnectedNode>>> get_connected_full_nodes() const;
   asio::awaitable<Result<std::vector<std::uint32_t>>> get_connected_validators() const;
+  asio::awaitable<Result<types::TokenBalance>> get_token_account_balance(sdk::Pubkey pubkey) const;
   // A limit travels as its low 16 bits, the width the node reads.
   asio::awaitable<Result<std::vector<types::SignatureInfo>>> get_signatures_for_address(
       sdk::Pubkey address, std::optional<SignaturesForAddressOptions> config) const;

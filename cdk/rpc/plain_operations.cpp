@@ -15,29 +15,9 @@
 #include "api-types/messages/get_workflow_lineage.hpp"
 #include "api-types/messages/is_blockhash_valid.hpp"
 #include "cdk/rpc/client.hpp"
+#include "cdk/rpc/operation_support.hpp"
 
 namespace tavro::cdk::rpc {
-
-namespace {
-
-// The node reads a limit as 16 bits; a wider one keeps its low bits.
-std::optional<std::uint16_t> low_16_bits(std::optional<std::uint32_t> limit) {
-  if (!limit) {
-    return std::nullopt;
-  }
-  return static_cast<std::uint16_t>(*limit & 0xFFFFu);
-}
-
-// The reply's part that the operation returns; a failure passes unchanged.
-template <class T, class F>
-auto taking(Result<T> reply, F part) -> Result<std::invoke_result_t<F, T&&>> {
-  if (!reply) {
-    return fail(std::move(reply.error()));
-  }
-  return part(std::move(*reply));
-}
-
-}  // namespace
 
 asio::awaitable<Result<std::vector<std::uint64_t>>> HttpRpcClient::get_blocks(
     std::uint64_t start_slot, std::optional<std::uint64_t> end_slot) const {
@@ -53,7 +33,7 @@ asio::awaitable<Result<std::string>> HttpRpcClient::get_health() const {
 asio::awaitable<Result<std::uint64_t>> HttpRpcClient::get_balance(sdk::Pubkey pubkey) const {
   const api::get_balance::GetBalanceRequest request{.version = 0, .address = pubkey.to_string()};
   auto reply = co_await call<api::get_balance::GetBalanceResponse>("getBalance", request.to_params());
-  co_return taking(std::move(reply), [](auto&& response) { return response.value; });
+  co_return detail::taking(std::move(reply), [](auto&& response) { return response.value; });
 }
 
 asio::awaitable<Result<std::uint64_t>> HttpRpcClient::get_block_height() const {
@@ -66,7 +46,7 @@ asio::awaitable<Result<types::IsBlockhashValidResponse>> HttpRpcClient::is_block
                                                                  .blockhash = blockhash.to_string()};
   auto reply = co_await call<api::is_blockhash_valid::IsBlockhashValidResponse>("isBlockhashValid",
                                                                                 request.to_params());
-  co_return taking(std::move(reply), [](auto&& response) {
+  co_return detail::taking(std::move(reply), [](auto&& response) {
     return types::IsBlockhashValidResponse{.slot = response.context.slot, .value = response.value};
   });
 }
@@ -75,7 +55,7 @@ asio::awaitable<Result<types::FeeResponse>> HttpRpcClient::get_fee_for_message(s
   const api::get_fee_for_message::GetFeeForMessageRequest request{.version = 0, .message = std::move(message)};
   auto reply = co_await call<api::get_fee_for_message::GetFeeForMessageResponse>("getFeeForMessage",
                                                                                  request.to_params());
-  co_return taking(std::move(reply), [](auto&& response) { return types::FeeResponse{.value = response.value}; });
+  co_return detail::taking(std::move(reply), [](auto&& response) { return types::FeeResponse{.value = response.value}; });
 }
 
 asio::awaitable<Result<types::ValidatorHealth>> HttpRpcClient::get_validator_health() const {
@@ -100,7 +80,7 @@ asio::awaitable<Result<std::vector<std::uint64_t>>> HttpRpcClient::get_qiv_misse
       .version = 0, .creator = creator.to_string(), .nonce = std::move(nonce)};
   auto reply = co_await call<api::get_qiv_missed_duties::GetQivMissedDutiesResponse>("getQivMissedDuties",
                                                                                      request.to_params());
-  co_return taking(std::move(reply), 
+  co_return detail::taking(std::move(reply), 
       [](auto&& response) { return std::move(response.missed_duties_at_proposal_rounds); });
 }
 
@@ -108,7 +88,7 @@ asio::awaitable<Result<std::uint64_t>> HttpRpcClient::get_transaction_count() co
   const api::get_transaction_count::GetTransactionCountRequest request{.version = 0};
   auto reply = co_await call<api::get_transaction_count::GetTransactionCountResponse>("getTransactionCount",
                                                                                       request.to_params());
-  co_return taking(std::move(reply), [](auto&& response) { return response.value; });
+  co_return detail::taking(std::move(reply), [](auto&& response) { return response.value; });
 }
 
 asio::awaitable<Result<sdk::ConfigHashPrefix>> HttpRpcClient::get_config_hash_prefix() const {
@@ -116,7 +96,7 @@ asio::awaitable<Result<sdk::ConfigHashPrefix>> HttpRpcClient::get_config_hash_pr
       .version = 0, .config = std::nullopt};
   auto reply = co_await call<api::get_recent_validator_config_hash::GetRecentValidatorConfigHashResponse>(
       "getRecentValidatorConfigHash", request.to_params());
-  co_return taking(std::move(reply), [](auto&& response) -> sdk::ConfigHashPrefix {
+  co_return detail::taking(std::move(reply), [](auto&& response) -> sdk::ConfigHashPrefix {
     return response.config_hash_prefix;
   });
 }
@@ -132,7 +112,7 @@ asio::awaitable<Result<std::vector<types::SignatureInfo>>> HttpRpcClient::get_si
       .version = 0, .address = address.to_string(), .config = std::nullopt};
   if (config) {
     request.config = api::get_signatures_for_address::GetSignaturesForAddressConfig{
-        .limit = low_16_bits(config->limit),
+        .limit = detail::low_16_bits(config->limit),
         .before = std::move(config->before),
         .until = std::move(config->until),
     };

@@ -35,8 +35,10 @@ std::string describe(const T& value) {
     return value.to_json().dump();
   } else if constexpr (std::same_as<T, std::string>) {
     return fmt::format("\"{}\"", value);
-  } else if constexpr (std::same_as<T, std::vector<types::SignatureInfo>>) {
-    return types::SignatureInfo::list_to_json(value).dump();
+  } else if constexpr (requires { T::value_type::list_to_json(value); }) {
+    return T::value_type::list_to_json(value).dump();
+  } else if constexpr (requires { value.has_value(); }) {
+    return value ? describe(*value) : "null";
   } else if constexpr (requires { value.begin(); }) {
     return fmt::format("[{}]", fmt::join(value, ","));
   } else {
@@ -168,6 +170,48 @@ TEST_F(RpcOperationsTest, SendRequestsAndTakeTheirReplies) {
        [](auto& c) { return outcome_of(c.get_signatures_for_address(key(), SignaturesForAddressOptions{})); },
        "[]", "getSignaturesForAddress", fmt::format(R"([{{"version":0,"address":"{}","config":{{}}}}])", kKey),
        "[]"},
+      {"get_epoch_info", [](auto& c) { return outcome_of(c.get_epoch_info()); },
+       R"({"absoluteSlot":1,"blockHeight":2,"epoch":3,"slotIndex":4,"slotsInEpoch":5})", "getEpochInfo",
+       R"([{"version":0,"config":{"minContextSlot":null}}])",
+       R"({"epoch":3,"slotIndex":4,"slotsInEpoch":5,"absoluteSlot":1,"blockHeight":2,"transactionCount":null})"},
+      {"get_transactions without options", [](auto& c) { return outcome_of(c.get_transactions(std::nullopt)); },
+       R"({"context":)" + context +
+           R"(,"value":[{"signature":"a","slot":1,"blockHeight":9,"blockTime":-1,)"
+           R"("err":{"InstructionError":[0, "Custom"]},"memo":"m","version":"legacy"},)"
+           R"({"signature":"b","slot":2,"blockHeight":9,"err":null},)"
+           R"({"signature":"c","slot":3,"blockHeight":9,"err":"AccountInUse"},)"
+           R"({"signature":"d","slot":4,"blockHeight":9}]})",
+       "getTransactions", R"([{"version":0}])",
+       R"([{"signature":"a","slot":1,"blockTime":-1,"err":"{\"InstructionError\":[0,\"Custom\"]}","version":"legacy"},)"
+       R"({"signature":"b","slot":2,"blockTime":null,"err":null,"version":null},)"
+       R"({"signature":"c","slot":3,"blockTime":null,"err":"\"AccountInUse\"","version":null},)"
+       R"({"signature":"d","slot":4,"blockTime":null,"err":null,"version":null}])"},
+      {"get_transactions keeps a limit's low 16 bits",
+       [](auto& c) { return outcome_of(c.get_transactions(TransactionsOptions{.before = "b", .limit = 70000})); },
+       R"({"context":)" + context + R"(,"value":[]})", "getTransactions",
+       R"([{"version":0,"config":{"limit":4464,"before":"b"}}])", "[]"},
+      {"get_transactions with the widest 16-bit limit",
+       [](auto& c) { return outcome_of(c.get_transactions(TransactionsOptions{.limit = 65535})); },
+       R"({"context":)" + context + R"(,"value":[]})", "getTransactions",
+       R"([{"version":0,"config":{"limit":65535}}])", "[]"},
+      {"get_stake_account of no stake account", [](auto& c) { return outcome_of(c.get_stake_account(key())); },
+       R"({"context":)" + context + R"(,"value":null})", "getStakeAccount",
+       fmt::format(R"([{{"version":0,"pubkey":"{}","use_frozen":false}}])", kKey), "null"},
+      {"get_stake_account", [](auto& c) { return outcome_of(c.get_stake_account(key())); },
+       R"({"context":)" + context +
+           R"(,"value":{"state":"unbonding","nubrels":10,"delegated_balance":6,"undelegated_balance":4,)"
+           R"("activation_requested":2,"validator":"v","admin_authority":"a","withdraw_authority":"w"}})",
+       "getStakeAccount", fmt::format(R"([{{"version":0,"pubkey":"{}","use_frozen":false}}])", kKey),
+       R"({"state":"unbonding","nubrels":10,"delegatedBalance":6,"undelegatedBalance":4,"activationRequested":2,)"
+       R"("deactivationRequested":null,"validator":"v","adminAuthority":"a","withdrawAuthority":"w",)"
+       R"("rewardReceiver":null})"},
+      {"get_token_account_balance", [](auto& c) { return outcome_of(c.get_token_account_balance(key())); },
+       R"({"context":)" + context + R"(,"value":{"amount":"100","decimals":2,"uiAmount":1.0,"uiAmountString":"1"}})",
+       "getTokenAccountBalance", fmt::format(R"([{{"version":0,"address":"{}"}}])", kKey),
+       R"({"amount":"100","decimals":2,"uiAmountString":"1"})"},
+      {"get_connected_full_nodes", [](auto& c) { return outcome_of(c.get_connected_full_nodes()); },
+       R"([["k1",18446744073709551615],["k2",7]])", "getConnectedFullNodes", R"([{"version":0}])",
+       R"([{"publicKey":"k1","connectedMs":18446744073709551615},{"publicKey":"k2","connectedMs":7}])"},
       {"get_minimum_balance_for_rent_exemption",
        [](auto& c) { return outcome_of(c.get_minimum_balance_for_rent_exemption(165)); }, "2039280",
        "getMinimumBalanceForRentExemption", R"([{"version":0,"data_length":165}])", "2039280"},
