@@ -116,6 +116,7 @@ class HttpRpcClient {
   // A limit travels as its low 16 bits, the width the node reads.
   asio::awaitable<Result<std::vector<types::TransactionInfo>>> get_transactions(
       std::optional<TransactionsOptions> config) const;
+  asio::awaitable<Result<std::vector<types::ClusterNodeInfo>>> get_cluster_nodes() const;
   // Nothing when the account is not a stake account.
   asio::awaitable<Result<std::optional<types::StakeAccountInfo>>> get_stake_account(sdk::Pubkey pubkey) const;
   asio::awaitable<Result<types::IsBlockhashValidResponse>> is_blockhash_valid(sdk::Hash blockhash) const;
@@ -128,6 +129,7 @@ class HttpRpcClient {
                                                                             std::string nonce) const;
   asio::awaitable<Result<std::uint64_t>> get_transaction_count() const;
   asio::awaitable<Result<sdk::ConfigHashPrefix>> get_config_hash_prefix() const;
+  asio::awaitable<Result<std::vector<types::ValidatorAccountInfo>>> get_validator_accounts(bool use_frozen) const;
   asio::awaitable<Result<std::vector<types::ConnectedNode>>> get_connected_full_nodes() const;
   asio::awaitable<Result<std::vector<std::uint32_t>>> get_connected_validators() const;
   asio::awaitable<Result<types::TokenBalance>> get_token_account_balance(sdk::Pubkey pubkey) const;

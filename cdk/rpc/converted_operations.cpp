@@ -1,11 +1,13 @@
 // The operations whose reply record becomes a result record of another
 // shape: fields carried over, node error values kept as compact JSON text.
 
+#include "api-types/messages/get_cluster_nodes.hpp"
 #include "api-types/messages/get_connected_full_nodes.hpp"
 #include "api-types/messages/get_epoch_info.hpp"
 #include "api-types/messages/get_stake_account.hpp"
 #include "api-types/messages/get_token_account_balance.hpp"
 #include "api-types/messages/get_transactions.hpp"
+#include "api-types/messages/get_validator_accounts.hpp"
 #include "cdk/rpc/client.hpp"
 #include "cdk/rpc/conversions.hpp"
 #include "cdk/rpc/operation_support.hpp"
@@ -20,6 +22,13 @@ std::optional<std::string> error_text(const std::optional<json::Value>& err) {
     return std::nullopt;
   }
   return conversions::compact_json_text(*err);
+}
+
+// The params of a method without a request record: [null].
+json::Value null_params() {
+  json::Value params = json::Value::array();
+  params.push_back(nullptr);
+  return params;
 }
 
 types::StakeState stake_state(api::get_stake_account::StakeState state) {
@@ -83,6 +92,26 @@ asio::awaitable<Result<std::vector<types::TransactionInfo>>> HttpRpcClient::get_
   });
 }
 
+asio::awaitable<Result<std::vector<types::ClusterNodeInfo>>> HttpRpcClient::get_cluster_nodes() const {
+  auto reply = co_await call<api::get_cluster_nodes::GetClusterNodesResponse>("getClusterNodes", null_params());
+  co_return detail::taking(std::move(reply), [](auto&& response) {
+    std::vector<types::ClusterNodeInfo> nodes;
+    nodes.reserve(response.nodes.size());
+    for (auto& node : response.nodes) {
+      nodes.push_back(types::ClusterNodeInfo{
+          .stake = node.stake,
+          .address = std::move(node.address),
+          .hostname = std::move(node.hostname),
+          .authority_pubkey = std::move(node.authority_pubkey),
+          .protocol_pubkey = std::move(node.protocol_pubkey),
+          .network_pubkey = std::move(node.network_pubkey),
+          .last_committed_round = node.last_committed_round,
+      });
+    }
+    return nodes;
+  });
+}
+
 asio::awaitable<Result<std::optional<types::StakeAccountInfo>>> HttpRpcClient::get_stake_account(
     sdk::Pubkey pubkey) const {
   const api::get_stake_account::GetStakeAccountRequest request{
@@ -106,6 +135,29 @@ asio::awaitable<Result<std::optional<types::StakeAccountInfo>>> HttpRpcClient::g
         .withdraw_authority = std::move(stake.withdraw_authority),
         .reward_receiver = std::move(stake.reward_receiver),
     };
+  });
+}
+
+asio::awaitable<Result<std::vector<types::ValidatorAccountInfo>>> HttpRpcClient::get_validator_accounts(
+    bool use_frozen) const {
+  const api::get_validator_accounts::GetValidatorAccountsRequest request{.version = 0, .use_frozen = use_frozen};
+  auto reply = co_await call<api::get_validator_accounts::GetValidatorAccountsResponse>("getValidatorAccounts",
+                                                                                        request.to_params());
+  co_return detail::taking(std::move(reply), [](auto&& response) {
+    std::vector<types::ValidatorAccountInfo> validators;
+    validators.reserve(response.value.size());
+    for (auto& validator : response.value) {
+      validators.push_back(types::ValidatorAccountInfo{
+          .commission = validator.commission,
+          .pubkey = std::move(validator.pubkey),
+          .signing_key = std::move(validator.signing_key),
+          .withdrawal_key = std::move(validator.withdrawal_key),
+          .stake = validator.stake,
+          .address = std::move(validator.address),
+          .subdag_sync_address = std::move(validator.subdag_sync_address),
+      });
+    }
+    return validators;
   });
 }
 

@@ -205,6 +205,15 @@ TEST_F(RpcOperationsTest, SendRequestsAndTakeTheirReplies) {
        R"({"state":"unbonding","nubrels":10,"delegatedBalance":6,"undelegatedBalance":4,"activationRequested":2,)"
        R"("deactivationRequested":null,"validator":"v","adminAuthority":"a","withdrawAuthority":"w",)"
        R"("rewardReceiver":null})"},
+      {"get_cluster_nodes", [](auto& c) { return outcome_of(c.get_cluster_nodes()); },
+       R"({"version":3,"nodes":[{"stake":8,"address":"/ip4/1.2.3.4/tcp/1","hostname":"h","authorityPubkey":"a",)"
+       R"("protocolPubkey":"p","networkPubkey":"n","lastCommittedRound":4294967295}]})",
+       "getClusterNodes", "[null]",
+       R"([{"stake":8,"address":"/ip4/1.2.3.4/tcp/1","hostname":"h","authorityPubkey":"a","protocolPubkey":"p",)"
+       R"("networkPubkey":"n","lastCommittedRound":4294967295}])"},
+      {"get_validator_accounts", [](auto& c) { return outcome_of(c.get_validator_accounts(true)); },
+       R"({"context":)" + context + R"(,"value":[],"epoch":3})", "getValidatorAccounts",
+       R"([{"version":0,"use_frozen":true}])", "[]"},
       {"get_token_account_balance", [](auto& c) { return outcome_of(c.get_token_account_balance(key())); },
        R"({"context":)" + context + R"(,"value":{"amount":"100","decimals":2,"uiAmount":1.0,"uiAmountString":"1"}})",
        "getTokenAccountBalance", fmt::format(R"([{{"version":0,"address":"{}"}}])", kKey),
