@@ -108,6 +108,7 @@ Span Span::open(Level level, std::string_view target, std::string_view name,
   return span;
 }
 
+Span::Span() noexcept = default;
 Span::Span(Span&& other) noexcept = default;
 
 Span& Span::operator=(Span&& other) noexcept {

@@ -60,7 +60,7 @@ void log(Level level, std::string_view target, std::string_view message);
 // work it covers, closed when destroyed. An empty span does nothing.
 class Span {
  public:
-  Span() noexcept = default;
+  Span() noexcept;
   static Span open(Level level, std::string_view target, std::string_view name,
                    std::vector<Field> fields = {});
   Span(Span&& other) noexcept;

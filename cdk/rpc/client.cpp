@@ -20,6 +20,18 @@ asio::any_io_executor shared_executor() {
 
 }  // namespace
 
+namespace detail {
+
+core::diag::Span call_span(std::string_view method) {
+  if (!core::diag::enabled(core::diag::Level::Info, kClientLogTarget)) {
+    return {};
+  }
+  return core::diag::Span::open(core::diag::Level::Info, kClientLogTarget, "call",
+                                {{.name = "method", .value = std::string(method)}});
+}
+
+}  // namespace detail
+
 HttpRpcClient::HttpRpcClient(std::string url)
     : HttpRpcClient(std::move(url), shared_executor(), proxy_settings_from_environment()) {}
 
@@ -28,6 +40,15 @@ HttpRpcClient::HttpRpcClient(std::string url, asio::any_io_executor executor, Pr
 
 asio::awaitable<Result<json::Value>> HttpRpcClient::exchange(std::string_view method,
                                                              json::Value params) const {
+  const core::diag::Span no_span;
+  co_return co_await exchange(method, std::move(params), no_span);
+}
+
+asio::awaitable<Result<json::Value>> HttpRpcClient::exchange(std::string_view method, json::Value params,
+                                                             const core::diag::Span& span) const {
+  // The span is entered only while this frame runs: never across the wait
+  // for the reply, which may resume on another thread.
+  std::optional<core::diag::Span::Entered> entered(std::in_place, span);
   // Everything the exchange needs from the client is taken before the first
   // suspension; the HTTP client stays alive through its own reference.
   const std::uint64_t id = next_request_id_.fetch_add(1, std::memory_order_seq_cst);
@@ -51,7 +72,9 @@ asio::awaitable<Result<json::Value>> HttpRpcClient::exchange(std::string_view me
                                 redact_url_password(url), body));
   }
 
+  entered.reset();
   auto outcome = co_await http->post_json(std::move(url), std::move(body));
+  entered.emplace(span);
   if (!outcome) {
     co_return fail(TavroError::network(std::move(outcome.error())));
   }

@@ -56,4 +56,6 @@ json::Value TriggeredTransaction::list_to_json(std::span<const TriggeredTransact
 
 json::Value FeeResponse::to_json() const { return json::to_json(*this); }
 
+json::Value IsBlockhashValidResponse::to_json() const { return json::to_json(*this); }
+
 }  // namespace tavro::cdk::types

@@ -292,4 +292,19 @@ struct FeeResponse {
   friend bool operator==(const FeeResponse&, const FeeResponse&) = default;
 };
 
+// Whether a blockhash is still valid, with the slot the node answered at.
+struct IsBlockhashValidResponse {
+  std::uint64_t slot = 0;
+  bool value = false;
+
+  static constexpr json::RecordInfo json_record{"IsBlockhashValidResponse"};
+  static constexpr auto json_fields = std::tuple{
+      json::field("slot", &IsBlockhashValidResponse::slot),
+      json::field("value", &IsBlockhashValidResponse::value),
+  };
+
+  json::Value to_json() const;
+  friend bool operator==(const IsBlockhashValidResponse&, const IsBlockhashValidResponse&) = default;
+};
+
 }  // namespace tavro::cdk::types

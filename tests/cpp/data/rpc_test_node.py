@@ -13,6 +13,9 @@ the request's path, so that one node serves every case:
   /redirect/N        307 to /redirect/N-1; /redirect/0 answers as /echo
   /truncated?status=S
                      status S, a head announcing 100 body bytes, then 5 and EOF
+  /record/K?status=S&body=B
+                     as /reply, and keeps the request's body under key K
+  /seen/K            200, result: the body last kept under K, as text
   /slow-once/K       the first time for key K: answers /echo after 30
                      seconds (to test abandoning a call); later at once
   anything else      404
@@ -29,6 +32,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 SEEN = set()
 SEEN_LOCK = threading.Lock()
+RECORDED = {}
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -66,10 +70,17 @@ class Handler(BaseHTTPRequestHandler):
         path = url.path
         if path == "/echo":
             self.echo(body)
-        elif path == "/reply":
+        elif path == "/reply" or path.startswith("/record/"):
+            if path.startswith("/record/"):
+                with SEEN_LOCK:
+                    RECORDED[path.rsplit("/", 1)[1]] = body.decode("utf-8", "replace")
             status = int(query["status"][0])
             data = urllib.parse.unquote_to_bytes(url.query.split("body=", 1)[1]) if "body=" in url.query else b""
             self.send_bytes(status, data)
+        elif path.startswith("/seen/"):
+            with SEEN_LOCK:
+                seen = RECORDED.get(path.rsplit("/", 1)[1])
+            self.send_bytes(200, json.dumps({"jsonrpc": "2.0", "id": 0, "result": seen}).encode())
         elif path.startswith("/redirect/"):
             left = int(path.rsplit("/", 1)[1])
             if left == 0:

@@ -1,0 +1,345 @@
+// The client's node operations against the scripted node: the request each
+// one sends, what it makes of the reply, and the "call" span around it.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <gtest/gtest.h>
+
+#include "cdk/rpc/client.hpp"
+#include "cdk/rpc/reply.hpp"
+#include "core/diagnostics.hpp"
+#include "rpc_test_support.hpp"
+
+namespace tavro::cdk::rpc {
+namespace {
+
+namespace diag = core::diag;
+using test_node::percent_encode;
+using test_node::RpcNodeTest;
+
+constexpr std::string_view kKey = "9xQeWvG816bUx9EPjHmaT23yvVM2ZWbrrpZb9PusVFin";
+
+sdk::Pubkey key() { return *sdk::Pubkey::from_str(kKey); }
+
+// One outcome as text, so that a table of operations with different result
+// types can hold its expectations side by side.
+template <class T>
+std::string describe(const T& value) {
+  if constexpr (requires { value.to_json(); }) {
+    return value.to_json().dump();
+  } else if constexpr (std::same_as<T, std::string>) {
+    return fmt::format("\"{}\"", value);
+  } else if constexpr (requires { T::value_type::list_to_json(value); }) {
+    return T::value_type::list_to_json(value).dump();
+  } else if constexpr (requires { value.has_value(); }) {
+    return value ? describe(*value) : "null";
+  } else if constexpr (requires { value.begin(); }) {
+    return fmt::format("[{}]", fmt::join(value, ","));
+  } else {
+    return fmt::format("{}", value);
+  }
+}
+
+template <class T>
+std::string describe(const std::optional<Result<T>>& outcome) {
+  if (!outcome) {
+    return "timed out";
+  }
+  if (!outcome->has_value()) {
+    return "error: " + outcome->error().to_string();
+  }
+  return describe(**outcome);
+}
+
+class RpcOperationsTest : public RpcNodeTest {
+ protected:
+  using Operation = std::function<std::string(const HttpRpcClient&)>;
+
+  // Runs `operation` against a node that answers `reply`; returns the outcome
+  // and leaves what the node received in `method` and `params`.
+  static std::string exchange(const Operation& operation, std::string_view reply, std::string* method,
+                              std::string* params) {
+    const std::string tag = std::to_string(++next_tag_);
+    auto rpc = client(node_->url(fmt::format("/record/{}?status=200&body={}", tag, percent_encode(reply))));
+    std::string outcome = operation(*rpc);
+    auto seen = run(client(node_->url("/seen/" + tag))->call<std::string>("seen", json::Value::array()));
+    if (!seen || !seen->has_value()) {
+      ADD_FAILURE() << "the node kept no request";
+      return outcome;
+    }
+    const json::Value body = json::Value::parse(**seen);
+    *method = body["method"].get<std::string>();
+    *params = body["params"].dump();
+    return outcome;
+  }
+
+  template <class T>
+  static std::string outcome_of(asio::awaitable<Result<T>> operation) {
+    return describe(run(std::move(operation)));
+  }
+
+  static inline int next_tag_ = 0;
+};
+
+TEST_F(RpcOperationsTest, SendRequestsAndTakeTheirReplies) {
+  struct Case {
+    const char* name;
+    Operation operation;
+    std::string result;  // the reply's "result" member
+    std::string method;
+    std::string params;
+    std::string outcome;
+  };
+  const std::string context = R"({"slot":77,"api_version":"2.1"})";
+  const std::string lineage =
+      R"({"lineage":{"workflowNodes":[]},"leaves":[],"truncated":false,"truncationReason":"none",)"
+      R"("continuationHints":[]})";
+  const std::vector<Case> cases = {
+      {"get_blocks without an end", [](auto& c) { return outcome_of(c.get_blocks(5, std::nullopt)); }, "[5,6,9]",
+       "getBlocks", R"([{"version":0,"startSlot":5,"endSlot":null}])", "[5,6,9]"},
+      {"get_blocks with an end", [](auto& c) { return outcome_of(c.get_blocks(5, 9)); }, "[]", "getBlocks",
+       R"([{"version":0,"startSlot":5,"endSlot":9}])", "[]"},
+      {"get_health", [](auto& c) { return outcome_of(c.get_health()); }, R"("ok")", "getHealth",
+       R"([{"version":0}])", R"("ok")"},
+      {"get_balance", [](auto& c) { return outcome_of(c.get_balance(key())); },
+       R"({"context":)" + context + R"(,"value":18446744073709551615})", "getBalance",
+       fmt::format(R"([{{"version":0,"address":"{}"}}])", kKey), "18446744073709551615"},
+      {"get_block_height", [](auto& c) { return outcome_of(c.get_block_height()); }, "12", "getBlockHeight",
+       R"([{"version":0,"minContextSlot":null}])", "12"},
+      {"get_block_height_with_config without a slot",
+       [](auto& c) { return outcome_of(c.get_block_height_with_config(std::nullopt)); }, "12", "getBlockHeight",
+       R"([{"version":0,"minContextSlot":null}])", "12"},
+      {"get_block_height_with_config with a slot",
+       [](auto& c) { return outcome_of(c.get_block_height_with_config(40)); }, "41", "getBlockHeight",
+       R"([{"version":0,"minContextSlot":40}])", "41"},
+      {"is_blockhash_valid", [](auto& c) { return outcome_of(c.is_blockhash_valid(sdk::Hash())); },
+       R"({"context":)" + context + R"(,"value":true})", "isBlockhashValid",
+       R"([{"version":0,"blockhash":"11111111111111111111111111111111"}])", R"({"slot":77,"value":true})"},
+      {"get_fee_for_message", [](auto& c) { return outcome_of(c.get_fee_for_message("not even Base58!")); },
+       R"({"context":)" + context + R"(,"value":5000})", "getFeeForMessage",
+       R"([{"version":0,"message":"not even Base58!"}])", R"({"value":5000})"},
+      {"get_fee_for_message without a fee", [](auto& c) { return outcome_of(c.get_fee_for_message("m")); },
+       R"({"context":)" + context + R"(,"value":null})", "getFeeForMessage", R"([{"version":0,"message":"m"}])",
+       R"({"value":null})"},
+      {"get_validator_health", [](auto& c) { return outcome_of(c.get_validator_health()); },
+       R"({"status":"healthy"})", "getValidatorHealth", R"([{"version":0}])", R"({"status":"healthy"})"},
+      {"get_workflow_lineage at the widest depth",
+       [](auto& c) {
+         return outcome_of(c.get_workflow_lineage({.signature = "sig", .max_depth = 4294967295u, .include_events = true}));
+       },
+       lineage, "getWorkflowLineage",
+       R"([{"version":0,"signature":"sig","maxDepth":4294967295,"includeEvents":true}])", lineage},
+      {"get_workflow_lineage with nothing optional",
+       [](auto& c) { return outcome_of(c.get_workflow_lineage({.signature = "s"})); }, lineage,
+       "getWorkflowLineage", R"([{"version":0,"signature":"s","maxDepth":null,"includeEvents":null}])", lineage},
+      {"get_qiv_missed_duties", [](auto& c) { return outcome_of(c.get_qiv_missed_duties(key(), "n1")); },
+       R"({"missedDutiesAtProposalRounds":[3,4]})", "getQivMissedDuties",
+       fmt::format(R"([{{"version":0,"creator":"{}","nonce":"n1"}}])", kKey), "[3,4]"},
+      {"get_transaction_count", [](auto& c) { return outcome_of(c.get_transaction_count()); },
+       R"({"context":)" + context + R"(,"value":3,"version":1})", "getTransactionCount", R"([{"version":0}])", "3"},
+      {"get_config_hash_prefix", [](auto& c) { return outcome_of(c.get_config_hash_prefix()); },
+       R"({"configHashPrefix":987654321,"version":2})", "getRecentValidatorConfigHash", R"([{"version":0}])",
+       "987654321"},
+      {"get_connected_validators", [](auto& c) { return outcome_of(c.get_connected_validators()); },
+       "[0,4294967295]", "getConnectedValidators", R"([{"version":0}])", "[0,4294967295]"},
+      {"get_signatures_for_address without options",
+       [](auto& c) { return outcome_of(c.get_signatures_for_address(key(), std::nullopt)); },
+       R"([{"signature":"s1","blockHeight":3,"blockTime":-4,"err":null}])", "getSignaturesForAddress",
+       fmt::format(R"([{{"version":0,"address":"{}"}}])", kKey),
+       R"([{"signature":"s1","blockHeight":3,"blockTime":-4,"err":null}])"},
+      {"get_signatures_for_address keeps a limit's low 16 bits",
+       [](auto& c) {
+         return outcome_of(c.get_signatures_for_address(key(), SignaturesForAddressOptions{.until = "u", .limit = 70000}));
+       },
+       "[]", "getSignaturesForAddress", fmt::format(R"([{{"version":0,"address":"{}","config":{{"limit":4464,"until":"u"}}}}])", kKey),
+       "[]"},
+      {"get_signatures_for_address with the widest 16-bit limit",
+       [](auto& c) {
+         return outcome_of(
+             c.get_signatures_for_address(key(), SignaturesForAddressOptions{.before = "b", .limit = 65535}));
+       },
+       "[]", "getSignaturesForAddress",
+       fmt::format(R"([{{"version":0,"address":"{}","config":{{"limit":65535,"before":"b"}}}}])", kKey), "[]"},
+      {"get_signatures_for_address with empty options",
+       [](auto& c) { return outcome_of(c.get_signatures_for_address(key(), SignaturesForAddressOptions{})); },
+       "[]", "getSignaturesForAddress", fmt::format(R"([{{"version":0,"address":"{}","config":{{}}}}])", kKey),
+       "[]"},
+      {"get_epoch_info", [](auto& c) { return outcome_of(c.get_epoch_info()); },
+       R"({"absoluteSlot":1,"blockHeight":2,"epoch":3,"slotIndex":4,"slotsInEpoch":5})", "getEpochInfo",
+       R"([{"version":0,"config":{"minContextSlot":null}}])",
+       R"({"epoch":3,"slotIndex":4,"slotsInEpoch":5,"absoluteSlot":1,"blockHeight":2,"transactionCount":null})"},
+      {"get_transactions without options", [](auto& c) { return outcome_of(c.get_transactions(std::nullopt)); },
+       R"({"context":)" + context +
+           R"(,"value":[{"signature":"a","slot":1,"blockHeight":9,"blockTime":-1,)"
+           R"("err":{"InstructionError":[0, "Custom"]},"memo":"m","version":"legacy"},)"
+           R"({"signature":"b","slot":2,"blockHeight":9,"err":null},)"
+           R"({"signature":"c","slot":3,"blockHeight":9,"err":"AccountInUse"},)"
+           R"({"signature":"d","slot":4,"blockHeight":9}]})",
+       "getTransactions", R"([{"version":0}])",
+       R"([{"signature":"a","slot":1,"blockTime":-1,"err":"{\"InstructionError\":[0,\"Custom\"]}","version":"legacy"},)"
+       R"({"signature":"b","slot":2,"blockTime":null,"err":null,"version":null},)"
+       R"({"signature":"c","slot":3,"blockTime":null,"err":"\"AccountInUse\"","version":null},)"
+       R"({"signature":"d","slot":4,"blockTime":null,"err":null,"version":null}])"},
+      {"get_transactions keeps a limit's low 16 bits",
+       [](auto& c) { return outcome_of(c.get_transactions(TransactionsOptions{.before = "b", .limit = 70000})); },
+       R"({"context":)" + context + R"(,"value":[]})", "getTransactions",
+       R"([{"version":0,"config":{"limit":4464,"before":"b"}}])", "[]"},
+      {"get_transactions with the widest 16-bit limit",
+       [](auto& c) { return outcome_of(c.get_transactions(TransactionsOptions{.limit = 65535})); },
+       R"({"context":)" + context + R"(,"value":[]})", "getTransactions",
+       R"([{"version":0,"config":{"limit":65535}}])", "[]"},
+      {"get_stake_account of no stake account", [](auto& c) { return outcome_of(c.get_stake_account(key())); },
+       R"({"context":)" + context + R"(,"value":null})", "getStakeAccount",
+       fmt::format(R"([{{"version":0,"pubkey":"{}","use_frozen":false}}])", kKey), "null"},
+      {"get_stake_account", [](auto& c) { return outcome_of(c.get_stake_account(key())); },
+       R"({"context":)" + context +
+           R"(,"value":{"state":"unbonding","nubrels":10,"delegated_balance":6,"undelegated_balance":4,)"
+           R"("activation_requested":2,"validator":"v","admin_authority":"a","withdraw_authority":"w"}})",
+       "getStakeAccount", fmt::format(R"([{{"version":0,"pubkey":"{}","use_frozen":false}}])", kKey),
+       R"({"state":"unbonding","nubrels":10,"delegatedBalance":6,"undelegatedBalance":4,"activationRequested":2,)"
+       R"("deactivationRequested":null,"validator":"v","adminAuthority":"a","withdrawAuthority":"w",)"
+       R"("rewardReceiver":null})"},
+      {"get_cluster_nodes", [](auto& c) { return outcome_of(c.get_cluster_nodes()); },
+       R"({"version":3,"nodes":[{"stake":8,"address":"/ip4/1.2.3.4/tcp/1","hostname":"h","authorityPubkey":"a",)"
+       R"("protocolPubkey":"p","networkPubkey":"n","lastCommittedRound":4294967295}]})",
+       "getClusterNodes", "[null]",
+       R"([{"stake":8,"address":"/ip4/1.2.3.4/tcp/1","hostname":"h","authorityPubkey":"a","protocolPubkey":"p",)"
+       R"("networkPubkey":"n","lastCommittedRound":4294967295}])"},
+      {"get_validator_accounts", [](auto& c) { return outcome_of(c.get_validator_accounts(true)); },
+       R"({"context":)" + context + R"(,"value":[],"epoch":3})", "getValidatorAccounts",
+       R"([{"version":0,"use_frozen":true}])", "[]"},
+      {"get_token_account_balance", [](auto& c) { return outcome_of(c.get_token_account_balance(key())); },
+       R"({"context":)" + context + R"(,"value":{"amount":"100","decimals":2,"uiAmount":1.0,"uiAmountString":"1"}})",
+       "getTokenAccountBalance", fmt::format(R"([{{"version":0,"address":"{}"}}])", kKey),
+       R"({"amount":"100","decimals":2,"uiAmountString":"1"})"},
+      {"get_connected_full_nodes", [](auto& c) { return outcome_of(c.get_connected_full_nodes()); },
+       R"([["k1",18446744073709551615],["k2",7]])", "getConnectedFullNodes", R"([{"version":0}])",
+       R"([{"publicKey":"k1","connectedMs":18446744073709551615},{"publicKey":"k2","connectedMs":7}])"},
+      {"get_minimum_balance_for_rent_exemption",
+       [](auto& c) { return outcome_of(c.get_minimum_balance_for_rent_exemption(165)); }, "2039280",
+       "getMinimumBalanceForRentExemption", R"([{"version":0,"data_length":165}])", "2039280"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string method;
+    std::string params;
+    const std::string reply = R"({"jsonrpc":"2.0","id":1,"result":)" + c.result + "}";
+    EXPECT_EQ(exchange(c.operation, reply, &method, &params), c.outcome);
+    EXPECT_EQ(method, c.method);
+    EXPECT_EQ(params, c.params);
+  }
+}
+
+TavroError rpc_error(std::optional<std::uint16_t> status, std::int64_t code, std::string message) {
+  return TavroError::rpc(RpcErrorDetails{.status = status, .code = code, .message = std::move(message)});
+}
+
+// What the exchange reports reaches the caller with nothing added, on the
+// operations that return the reply and on those that take a part of it.
+TEST_F(RpcOperationsTest, HandFailuresOnUnchanged) {
+  struct Case {
+    const char* name;
+    int status;
+    std::string reply;
+    TavroError expected;
+  };
+  const std::vector<Case> cases = {
+      {"a JSON-RPC error with data", 200,
+       R"({"error":{"code":-32602,"message":"Invalid params","data":{"why":"bad"}}})",
+       rpc_error(std::nullopt, -32602, R"(Invalid params (data: {"why":"bad"}))")},
+      {"a JSON-RPC error whose data is the text null", 200, R"({"error":{"code":1,"message":"m","data":"null"}})",
+       rpc_error(std::nullopt, 1, R"(m (data: "null"))")},
+      {"a failed status", 500, R"({"error":{"code":7,"message":"down"}})", rpc_error(500, 7, "down")},
+      {"no result", 200, R"({"id":1})", rpc_error(std::nullopt, 0, "Missing 'result' field in response")},
+      {"a body that is not JSON", 200, "<html>", TavroError::network("error decoding response body")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string url = node_->url(fmt::format("/reply?status={}&body={}", c.status, percent_encode(c.reply)));
+    auto rpc = client(url);
+    const auto balance = run(rpc->get_balance(key()));
+    ASSERT_TRUE(balance);
+    EXPECT_EQ(*balance, Result<std::uint64_t>(fail(c.expected)))
+        << (balance->has_value() ? "a value" : balance->error().debug());
+    const auto blocks = run(rpc->get_blocks(1, std::nullopt));
+    ASSERT_TRUE(blocks);
+    EXPECT_EQ(*blocks, Result<std::vector<std::uint64_t>>(fail(c.expected)));
+  }
+  // A result of the wrong shape fails in the typed reading.
+  auto rpc = client(node_->url(fmt::format("/reply?status=200&body={}", percent_encode(R"({"result":"5"})"))));
+  const auto balance = run(rpc->get_balance(key()));
+  ASSERT_TRUE(balance && !balance->has_value());
+  EXPECT_EQ(balance->error().kind(), ErrorKind::Rpc);
+  EXPECT_TRUE(balance->error().to_string().starts_with("RPC error: Failed to parse result: "))
+      << balance->error().to_string();
+}
+
+// Each call runs inside one span "call" that names its method, entered only
+// while the exchange runs; the span changes nothing about the outcome.
+TEST_F(RpcOperationsTest, RunEachCallInsideACallSpan) {
+  const std::string url = node_->url(fmt::format("/reply?status=503&body={}", percent_encode("down")));
+  const auto expected = Result<std::uint64_t>(fail(rpc_error(503, 503, "down")));
+  {
+    diag::Capture capture(diag::Level::Info, std::string(kClientLogTarget));
+    EXPECT_EQ(run(client(url)->get_balance(key())), expected);
+    const auto entries = capture.entries();
+    ASSERT_FALSE(entries.empty());
+    const auto& open = entries.front();
+    EXPECT_EQ(open.kind, diag::RecordKind::SpanOpen);
+    EXPECT_EQ(open.level, diag::Level::Info);
+    EXPECT_EQ(open.target, "tavro_cdk::rpc::client");
+    EXPECT_EQ(open.message, "call");
+    ASSERT_EQ(open.fields.size(), 1u);
+    EXPECT_EQ(open.fields[0].name, "method");
+    EXPECT_EQ(open.fields[0].value, "getBalance");
+    EXPECT_EQ(entries.back().kind, diag::RecordKind::SpanClose);
+
+    // Entered before sending and again when the reply is in, left in
+    // between; the failed status is logged inside it.
+    std::vector<diag::RecordKind> kinds;
+    for (const auto& entry : entries) {
+      if (entry.kind != diag::RecordKind::Log) {
+        EXPECT_EQ(entry.span_id, open.span_id);
+      }
+      kinds.push_back(entry.kind);
+    }
+    using enum diag::RecordKind;
+    EXPECT_EQ(kinds, (std::vector{SpanOpen, SpanEnter, SpanExit, SpanEnter, Log, SpanExit, SpanClose}));
+  }
+  {
+    // Two calls, two unrelated spans.
+    diag::Capture capture(diag::Level::Info, std::string(kClientLogTarget));
+    auto rpc = client(url);
+    EXPECT_EQ(run(rpc->get_balance(key())), expected);
+    EXPECT_EQ(run(rpc->get_block_height()), Result<std::uint64_t>(fail(rpc_error(503, 503, "down"))));
+    std::vector<std::pair<std::uint64_t, std::string>> opened;
+    for (const auto& entry : capture.entries()) {
+      if (entry.kind == diag::RecordKind::SpanOpen) {
+        opened.emplace_back(entry.span_id, entry.fields.at(0).value);
+      }
+    }
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_NE(opened[0].first, opened[1].first);
+    EXPECT_EQ(opened[1].second, "getBlockHeight");
+  }
+  // No span for a subscriber that wants less than INFO or another target,
+  // nor without one; the outcome is the same every time.
+  for (const auto& [level, target] : {std::pair{diag::Level::Warn, std::string(kClientLogTarget)},
+                                      std::pair{diag::Level::Trace, std::string("tavro_cdk::other")}}) {
+    diag::Capture capture(level, target);
+    EXPECT_EQ(run(client(url)->get_balance(key())), expected);
+    for (const auto& entry : capture.entries()) {
+      EXPECT_EQ(entry.kind, diag::RecordKind::Log);
+    }
+  }
+  EXPECT_EQ(run(client(url)->get_balance(key())), expected);
+}
+
+}  // namespace
+}  // namespace tavro::cdk::rpc
