@@ -3,35 +3,11 @@
 namespace tavro::api {
 namespace shared_types {
 
-json::Result<AccountMeta> AccountMeta::from_json(const json::Value& value) {
-  return json::from_json<AccountMeta>(value);
-}
-json::Result<AccountMeta> AccountMeta::from_json_object(const json::Value& value) {
-  return json::from_json_object<AccountMeta>(value);
-}
-json::Result<AccountMeta> AccountMeta::from_json_array(const json::Value& value) {
-  return json::from_json_array<AccountMeta>(value);
-}
+TAVRO_JSON_DEFINE_READERS(AccountMeta)
 
-json::Result<Instruction> Instruction::from_json(const json::Value& value) {
-  return json::from_json<Instruction>(value);
-}
-json::Result<Instruction> Instruction::from_json_object(const json::Value& value) {
-  return json::from_json_object<Instruction>(value);
-}
-json::Result<Instruction> Instruction::from_json_array(const json::Value& value) {
-  return json::from_json_array<Instruction>(value);
-}
+TAVRO_JSON_DEFINE_READERS(Instruction)
 
-json::Result<Subscription> Subscription::from_json(const json::Value& value) {
-  return json::from_json<Subscription>(value);
-}
-json::Result<Subscription> Subscription::from_json_object(const json::Value& value) {
-  return json::from_json_object<Subscription>(value);
-}
-json::Result<Subscription> Subscription::from_json_array(const json::Value& value) {
-  return json::from_json_array<Subscription>(value);
-}
+TAVRO_JSON_DEFINE_READERS(Subscription)
 json::Result<Subscription> Subscription::from_map_value(const json::Value& value) {
   return from_json(value);
 }
@@ -42,17 +18,7 @@ json::Result<SubscriptionKind> subscription_kind_from_json(const json::Value& va
 
 }  // namespace shared_types
 
-json::Result<AccountInfoResponseValue> AccountInfoResponseValue::from_json(const json::Value& value) {
-  return json::from_json<AccountInfoResponseValue>(value);
-}
-json::Result<AccountInfoResponseValue> AccountInfoResponseValue::from_json_object(
-    const json::Value& value) {
-  return json::from_json_object<AccountInfoResponseValue>(value);
-}
-json::Result<AccountInfoResponseValue> AccountInfoResponseValue::from_json_array(
-    const json::Value& value) {
-  return json::from_json_array<AccountInfoResponseValue>(value);
-}
+TAVRO_JSON_DEFINE_READERS(AccountInfoResponseValue)
 json::Result<AccountInfoResponseValue> AccountInfoResponseValue::from_map_value(
     const json::Value& value) {
   return from_json(value);

@@ -37,9 +37,7 @@ struct AccountMeta {
       json::field("is_writable", &AccountMeta::is_writable),
   };
 
-  static json::Result<AccountMeta> from_json(const json::Value& value);
-  static json::Result<AccountMeta> from_json_object(const json::Value& value);
-  static json::Result<AccountMeta> from_json_array(const json::Value& value);
+  TAVRO_JSON_READERS(AccountMeta);
   friend bool operator==(const AccountMeta&, const AccountMeta&) = default;
 };
 
@@ -55,9 +53,7 @@ struct Instruction {
       json::field("data", &Instruction::data),
   };
 
-  static json::Result<Instruction> from_json(const json::Value& value);
-  static json::Result<Instruction> from_json_object(const json::Value& value);
-  static json::Result<Instruction> from_json_array(const json::Value& value);
+  TAVRO_JSON_READERS(Instruction);
   friend bool operator==(const Instruction&, const Instruction&) = default;
 };
 
@@ -80,9 +76,7 @@ struct Subscription {
       json::field("timestamp_range", &Subscription::timestamp_range, json::optional),
   };
 
-  static json::Result<Subscription> from_json(const json::Value& value);
-  static json::Result<Subscription> from_json_object(const json::Value& value);
-  static json::Result<Subscription> from_json_array(const json::Value& value);
+  TAVRO_JSON_READERS(Subscription);
   // The value of the member being read: the same as from_json.
   static json::Result<Subscription> from_map_value(const json::Value& value);
   friend bool operator==(const Subscription&, const Subscription&) = default;
@@ -111,9 +105,7 @@ struct AccountInfoResponseValue {
       json::field("space", &AccountInfoResponseValue::space, json::codec<json::Usize>),
   };
 
-  static json::Result<AccountInfoResponseValue> from_json(const json::Value& value);
-  static json::Result<AccountInfoResponseValue> from_json_object(const json::Value& value);
-  static json::Result<AccountInfoResponseValue> from_json_array(const json::Value& value);
+  TAVRO_JSON_READERS(AccountInfoResponseValue);
   // The value of the member being read: the same as from_json.
   static json::Result<AccountInfoResponseValue> from_map_value(const json::Value& value);
   // Null is no account; any other value is read as an account.

@@ -26,28 +26,10 @@ json::Value ConnectedNode::list_to_json(std::span<const ConnectedNode> nodes) {
 
 json::Value ValidatorHealth::to_json() const { return json::to_json(*this); }
 
-json::Result<ValidatorHealth> ValidatorHealth::from_json(const json::Value& value) {
-  return json::from_json<ValidatorHealth>(value);
-}
-json::Result<ValidatorHealth> ValidatorHealth::from_json_object(const json::Value& value) {
-  return json::from_json_object<ValidatorHealth>(value);
-}
-json::Result<ValidatorHealth> ValidatorHealth::from_json_array(const json::Value& value) {
-  return json::from_json_array<ValidatorHealth>(value);
-}
+TAVRO_JSON_DEFINE_READERS(ValidatorHealth)
 
 json::Value SubmitEpochChangeResponse::to_json() const { return json::to_json(*this); }
 
-json::Result<SubmitEpochChangeResponse> SubmitEpochChangeResponse::from_json(const json::Value& value) {
-  return json::from_json<SubmitEpochChangeResponse>(value);
-}
-json::Result<SubmitEpochChangeResponse> SubmitEpochChangeResponse::from_json_object(
-    const json::Value& value) {
-  return json::from_json_object<SubmitEpochChangeResponse>(value);
-}
-json::Result<SubmitEpochChangeResponse> SubmitEpochChangeResponse::from_json_array(
-    const json::Value& value) {
-  return json::from_json_array<SubmitEpochChangeResponse>(value);
-}
+TAVRO_JSON_DEFINE_READERS(SubmitEpochChangeResponse)
 
 }  // namespace tavro::cdk::types

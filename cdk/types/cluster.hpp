@@ -110,9 +110,7 @@ struct ValidatorHealth {
   };
 
   json::Value to_json() const;
-  static json::Result<ValidatorHealth> from_json(const json::Value& value);
-  static json::Result<ValidatorHealth> from_json_object(const json::Value& value);
-  static json::Result<ValidatorHealth> from_json_array(const json::Value& value);
+  TAVRO_JSON_READERS(ValidatorHealth);
   friend bool operator==(const ValidatorHealth&, const ValidatorHealth&) = default;
 };
 
@@ -126,9 +124,7 @@ struct SubmitEpochChangeResponse {
   };
 
   json::Value to_json() const;
-  static json::Result<SubmitEpochChangeResponse> from_json(const json::Value& value);
-  static json::Result<SubmitEpochChangeResponse> from_json_object(const json::Value& value);
-  static json::Result<SubmitEpochChangeResponse> from_json_array(const json::Value& value);
+  TAVRO_JSON_READERS(SubmitEpochChangeResponse);
   friend bool operator==(const SubmitEpochChangeResponse&, const SubmitEpochChangeResponse&) = default;
 };
 

@@ -11,30 +11,10 @@ json::Result<SubscriptionKind> subscription_kind_from_json(const json::Value& va
 }
 
 json::Value SubscriptionAccountMeta::to_json() const { return json::to_json(*this); }
-json::Result<SubscriptionAccountMeta> SubscriptionAccountMeta::from_json(const json::Value& value) {
-  return json::from_json<SubscriptionAccountMeta>(value);
-}
-json::Result<SubscriptionAccountMeta> SubscriptionAccountMeta::from_json_object(
-    const json::Value& value) {
-  return json::from_json_object<SubscriptionAccountMeta>(value);
-}
-json::Result<SubscriptionAccountMeta> SubscriptionAccountMeta::from_json_array(
-    const json::Value& value) {
-  return json::from_json_array<SubscriptionAccountMeta>(value);
-}
+TAVRO_JSON_DEFINE_READERS(SubscriptionAccountMeta)
 
 json::Value SubscriptionInstruction::to_json() const { return json::to_json(*this); }
-json::Result<SubscriptionInstruction> SubscriptionInstruction::from_json(const json::Value& value) {
-  return json::from_json<SubscriptionInstruction>(value);
-}
-json::Result<SubscriptionInstruction> SubscriptionInstruction::from_json_object(
-    const json::Value& value) {
-  return json::from_json_object<SubscriptionInstruction>(value);
-}
-json::Result<SubscriptionInstruction> SubscriptionInstruction::from_json_array(
-    const json::Value& value) {
-  return json::from_json_array<SubscriptionInstruction>(value);
-}
+TAVRO_JSON_DEFINE_READERS(SubscriptionInstruction)
 
 namespace {
 
@@ -69,14 +49,6 @@ Subscription Subscription::from_shared(api::shared_types::Subscription shared) {
 }
 
 json::Value Subscription::to_json() const { return json::to_json(*this); }
-json::Result<Subscription> Subscription::from_json(const json::Value& value) {
-  return json::from_json<Subscription>(value);
-}
-json::Result<Subscription> Subscription::from_json_object(const json::Value& value) {
-  return json::from_json_object<Subscription>(value);
-}
-json::Result<Subscription> Subscription::from_json_array(const json::Value& value) {
-  return json::from_json_array<Subscription>(value);
-}
+TAVRO_JSON_DEFINE_READERS(Subscription)
 
 }  // namespace tavro::cdk::types

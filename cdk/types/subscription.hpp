@@ -44,9 +44,7 @@ struct SubscriptionAccountMeta {
   };
 
   json::Value to_json() const;
-  static json::Result<SubscriptionAccountMeta> from_json(const json::Value& value);
-  static json::Result<SubscriptionAccountMeta> from_json_object(const json::Value& value);
-  static json::Result<SubscriptionAccountMeta> from_json_array(const json::Value& value);
+  TAVRO_JSON_READERS(SubscriptionAccountMeta);
   friend bool operator==(const SubscriptionAccountMeta&, const SubscriptionAccountMeta&) = default;
 };
 
@@ -63,9 +61,7 @@ struct SubscriptionInstruction {
   };
 
   json::Value to_json() const;
-  static json::Result<SubscriptionInstruction> from_json(const json::Value& value);
-  static json::Result<SubscriptionInstruction> from_json_object(const json::Value& value);
-  static json::Result<SubscriptionInstruction> from_json_array(const json::Value& value);
+  TAVRO_JSON_READERS(SubscriptionInstruction);
   friend bool operator==(const SubscriptionInstruction&, const SubscriptionInstruction&) = default;
 };
 
@@ -93,9 +89,7 @@ struct Subscription {
   static Subscription from_shared(api::shared_types::Subscription shared);
 
   json::Value to_json() const;
-  static json::Result<Subscription> from_json(const json::Value& value);
-  static json::Result<Subscription> from_json_object(const json::Value& value);
-  static json::Result<Subscription> from_json_array(const json::Value& value);
+  TAVRO_JSON_READERS(Subscription);
   friend bool operator==(const Subscription&, const Subscription&) = default;
 };
 

@@ -33,15 +33,7 @@ json::Value SignatureInfo::list_to_json(std::span<const SignatureInfo> signature
   return types::list_to_json(signatures);
 }
 
-json::Result<SignatureInfo> SignatureInfo::from_json(const json::Value& value) {
-  return json::from_json<SignatureInfo>(value);
-}
-json::Result<SignatureInfo> SignatureInfo::from_json_object(const json::Value& value) {
-  return json::from_json_object<SignatureInfo>(value);
-}
-json::Result<SignatureInfo> SignatureInfo::from_json_array(const json::Value& value) {
-  return json::from_json_array<SignatureInfo>(value);
-}
+TAVRO_JSON_DEFINE_READERS(SignatureInfo)
 json::Result<std::vector<SignatureInfo>> SignatureInfo::list_from_json(const json::Value& value) {
   return json::from_json<std::vector<SignatureInfo>>(value);
 }

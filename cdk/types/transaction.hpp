@@ -240,9 +240,7 @@ struct SignatureInfo {
 
   json::Value to_json() const;
   static json::Value list_to_json(std::span<const SignatureInfo> signatures);
-  static json::Result<SignatureInfo> from_json(const json::Value& value);
-  static json::Result<SignatureInfo> from_json_object(const json::Value& value);
-  static json::Result<SignatureInfo> from_json_array(const json::Value& value);
+  TAVRO_JSON_READERS(SignatureInfo);
   // An array of records, each in either form; the first failing element fails
   // the whole list.
   static json::Result<std::vector<SignatureInfo>> list_from_json(const json::Value& value);

@@ -9,17 +9,9 @@ json::Result<TruncationReason> truncation_reason_from_json(const json::Value& va
 }
 
 // Each record's writer and readers, compiled once here from its field table.
-#define TAVRO_LINEAGE_RECORD(T)                                                         \
-  json::Value T::to_json() const { return json::to_json(*this); }                       \
-  json::Result<T> T::from_json(const json::Value& value) {                              \
-    return json::from_json<T>(value);                                                   \
-  }                                                                                     \
-  json::Result<T> T::from_json_object(const json::Value& value) {                       \
-    return json::from_json_object<T>(value);                                            \
-  }                                                                                     \
-  json::Result<T> T::from_json_array(const json::Value& value) {                        \
-    return json::from_json_array<T>(value);                                             \
-  }
+#define TAVRO_LINEAGE_RECORD(T)                                    \
+  json::Value T::to_json() const { return json::to_json(*this); } \
+  TAVRO_JSON_DEFINE_READERS(T)
 
 TAVRO_LINEAGE_RECORD(TimestampRange)
 TAVRO_LINEAGE_RECORD(EventData)

@@ -42,9 +42,7 @@ struct TimestampRange {
   };
 
   json::Value to_json() const;
-  static json::Result<TimestampRange> from_json(const json::Value& value);
-  static json::Result<TimestampRange> from_json_object(const json::Value& value);
-  static json::Result<TimestampRange> from_json_array(const json::Value& value);
+  TAVRO_JSON_READERS(TimestampRange);
   friend bool operator==(const TimestampRange&, const TimestampRange&) = default;
 };
 
@@ -57,9 +55,7 @@ struct EventData {
   };
 
   json::Value to_json() const;
-  static json::Result<EventData> from_json(const json::Value& value);
-  static json::Result<EventData> from_json_object(const json::Value& value);
-  static json::Result<EventData> from_json_array(const json::Value& value);
+  TAVRO_JSON_READERS(EventData);
   friend bool operator==(const EventData&, const EventData&) = default;
 };
 
@@ -79,9 +75,7 @@ struct TriggerInfo {
   };
 
   json::Value to_json() const;
-  static json::Result<TriggerInfo> from_json(const json::Value& value);
-  static json::Result<TriggerInfo> from_json_object(const json::Value& value);
-  static json::Result<TriggerInfo> from_json_array(const json::Value& value);
+  TAVRO_JSON_READERS(TriggerInfo);
   friend bool operator==(const TriggerInfo&, const TriggerInfo&) = default;
 };
 
@@ -102,9 +96,7 @@ struct TransactionNodeData {
   };
 
   json::Value to_json() const;
-  static json::Result<TransactionNodeData> from_json(const json::Value& value);
-  static json::Result<TransactionNodeData> from_json_object(const json::Value& value);
-  static json::Result<TransactionNodeData> from_json_array(const json::Value& value);
+  TAVRO_JSON_READERS(TransactionNodeData);
   friend bool operator==(const TransactionNodeData&, const TransactionNodeData&) = default;
 };
 
@@ -129,9 +121,7 @@ struct WorkflowNode {
   };
 
   json::Value to_json() const;
-  static json::Result<WorkflowNode> from_json(const json::Value& value);
-  static json::Result<WorkflowNode> from_json_object(const json::Value& value);
-  static json::Result<WorkflowNode> from_json_array(const json::Value& value);
+  TAVRO_JSON_READERS(WorkflowNode);
   friend bool operator==(const WorkflowNode&, const WorkflowNode&) = default;
 };
 
@@ -144,9 +134,7 @@ struct WorkflowLineage {
   };
 
   json::Value to_json() const;
-  static json::Result<WorkflowLineage> from_json(const json::Value& value);
-  static json::Result<WorkflowLineage> from_json_object(const json::Value& value);
-  static json::Result<WorkflowLineage> from_json_array(const json::Value& value);
+  TAVRO_JSON_READERS(WorkflowLineage);
   friend bool operator==(const WorkflowLineage&, const WorkflowLineage&) = default;
 };
 
@@ -167,9 +155,7 @@ struct GetWorkflowLineageResponse {
   };
 
   json::Value to_json() const;
-  static json::Result<GetWorkflowLineageResponse> from_json(const json::Value& value);
-  static json::Result<GetWorkflowLineageResponse> from_json_object(const json::Value& value);
-  static json::Result<GetWorkflowLineageResponse> from_json_array(const json::Value& value);
+  TAVRO_JSON_READERS(GetWorkflowLineageResponse);
   friend bool operator==(const GetWorkflowLineageResponse&, const GetWorkflowLineageResponse&) = default;
 };
 
