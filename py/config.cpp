@@ -7,8 +7,9 @@
 #include <fmt/format.h>
 
 #include "cdk/config/manager.hpp"
-#include "py/debug_text.hpp"
-#include "py/toolkit.hpp"
+#include "py/toolkit/debug_text.hpp"
+#include "py/tavro_exception.hpp"
+#include "py/toolkit/toolkit.hpp"
 
 namespace tavro::py {
 

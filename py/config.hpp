@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "py/function.hpp"
+#include "py/toolkit/function.hpp"
 
 namespace tavro::py {
 

@@ -4,7 +4,7 @@
 // 64-byte strings (the 32-byte secret, then its public key); only the secret
 // half is ever read.
 
-#include "py/function.hpp"
+#include "py/toolkit/function.hpp"
 
 namespace tavro::py {
 

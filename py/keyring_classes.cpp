@@ -10,7 +10,8 @@
 #include <fmt/format.h>
 
 #include "cdk/mnemonic.hpp"
-#include "py/toolkit.hpp"
+#include "py/tavro_exception.hpp"
+#include "py/toolkit/toolkit.hpp"
 #include "py/value_classes.hpp"
 #include "sdk/keypair.hpp"
 

@@ -15,9 +15,9 @@
 
 #include "cdk/keyring/keyring.hpp"
 #include "core/secret.hpp"
-#include "py/convert.hpp"
-#include "py/function.hpp"
-#include "py/handle.hpp"
+#include "py/toolkit/convert.hpp"
+#include "py/toolkit/function.hpp"
+#include "py/toolkit/handle.hpp"
 
 namespace tavro::py {
 

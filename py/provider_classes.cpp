@@ -9,11 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "cdk/keyring/file.hpp"
-#include "cdk/keyring/memory.hpp"
+#include "cdk/keyring/file_provider.hpp"
+#include "cdk/keyring/memory_provider.hpp"
 #include "py/keyring_classes.hpp"
 #include "py/runtime.hpp"
-#include "py/toolkit.hpp"
+#include "py/tavro_exception.hpp"
+#include "py/toolkit/toolkit.hpp"
 #include "py/value_classes.hpp"
 
 namespace tavro::py {

@@ -3,12 +3,12 @@
 #include <span>
 #include <string_view>
 
-#include "py/class_builder.hpp"
+#include "py/toolkit/class_builder.hpp"
 #include "py/config.hpp"
-#include "py/convert.hpp"
-#include "py/errors.hpp"
-#include "py/function.hpp"
-#include "py/handle.hpp"
+#include "py/toolkit/convert.hpp"
+#include "py/toolkit/errors.hpp"
+#include "py/toolkit/function.hpp"
+#include "py/toolkit/handle.hpp"
 #include "py/key_functions.hpp"
 #include "py/keyring_classes.hpp"
 #include "py/provider_classes.hpp"

@@ -1,8 +1,8 @@
 #include "py/tavro_exception.hpp"
 
 #include "cdk/error_mapping.hpp"
-#include "py/class_builder.hpp"
-#include "py/convert.hpp"
+#include "py/toolkit/class_builder.hpp"
+#include "py/toolkit/convert.hpp"
 
 namespace tavro::py {
 

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "cdk/error.hpp"
-#include "py/errors.hpp"
+#include "py/toolkit/errors.hpp"
 
 namespace tavro::py {
 

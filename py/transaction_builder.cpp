@@ -4,7 +4,8 @@
 #include <string>
 
 #include "py/keyring_classes.hpp"
-#include "py/toolkit.hpp"
+#include "py/tavro_exception.hpp"
+#include "py/toolkit/toolkit.hpp"
 #include "py/value_classes.hpp"
 
 namespace tavro::py {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "cdk/keyring/keyring.hpp"
-#include "cdk/secret_encryption.hpp"
+#include "cdk/threshold_encryption.hpp"
 #include "cdk/transaction/instruction.hpp"
-#include "py/convert.hpp"
+#include "py/toolkit/convert.hpp"
 #include "sdk/hash.hpp"
 #include "sdk/pubkey.hpp"
 #include "sdk/signature.hpp"

@@ -113,4 +113,8 @@ class Keyring {
   std::uint32_t active_index_ = 0;
 };
 
+// The keyring's active pair as a ledger key pair, for code that signs through
+// the ledger's own transaction types.
+Result<sdk::Keypair> convert_keyring_to_keypair(const Keyring& keyring);
+
 }  // namespace tavro::cdk

@@ -1,4 +1,4 @@
-#include "cdk/keyring/file.hpp"
+#include "cdk/keyring/file_provider.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "cdk/transaction/builder.hpp"
 #include "sdk/message.hpp"
-#include "cdk/utils.hpp"
+#include "cdk/keyring/keyring.hpp"
 #include "core/diagnostics.hpp"
 #include "tests/cpp/support/hex.hpp"
 

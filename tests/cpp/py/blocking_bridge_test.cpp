@@ -10,7 +10,8 @@
 #include "core/panic.hpp"
 #include "embedded_python.hpp"
 #include "py/runtime.hpp"
-#include "py/toolkit.hpp"
+#include "py/tavro_exception.hpp"
+#include "py/toolkit/toolkit.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "embedded_python.hpp"
 
-#include "py/errors.hpp"
+#include "py/toolkit/errors.hpp"
 
 namespace tavro::py::testing {
 

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "py/handle.hpp"
+#include "py/toolkit/handle.hpp"
 
 namespace tavro::py::testing {
 

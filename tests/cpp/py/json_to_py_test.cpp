@@ -1,11 +1,11 @@
-#include "py/json_to_py.hpp"
+#include "py/toolkit/json_to_py.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "embedded_python.hpp"
-#include "py/errors.hpp"
+#include "py/toolkit/errors.hpp"
 
 namespace {
 

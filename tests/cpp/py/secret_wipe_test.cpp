@@ -18,7 +18,7 @@
 
 #include "embedded_python.hpp"
 #include "py/registry.hpp"
-#include "py/toolkit.hpp"
+#include "py/toolkit/toolkit.hpp"
 #include "py/value_classes.hpp"
 
 namespace {

@@ -3,7 +3,8 @@
 #include "embedded_python.hpp"
 #include "py/registry.hpp"
 #include "py/runtime.hpp"
-#include "py/toolkit.hpp"
+#include "py/tavro_exception.hpp"
+#include "py/toolkit/toolkit.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "core/panic.hpp"
 #include "embedded_python.hpp"
-#include "py/toolkit.hpp"
+#include "py/toolkit/toolkit.hpp"
 
 namespace {
 

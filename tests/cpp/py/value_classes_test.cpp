@@ -9,7 +9,7 @@
 
 #include "embedded_python.hpp"
 #include "py/registry.hpp"
-#include "py/toolkit.hpp"
+#include "py/toolkit/toolkit.hpp"
 #include "py/value_classes.hpp"
 #include "sdk/keypair.hpp"
 

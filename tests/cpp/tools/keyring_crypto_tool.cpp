@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "cdk/keyring/encryption.hpp"
+#include "cdk/keyring/sealing.hpp"
 #include "cdk/mnemonic.hpp"
 #include "cdk/mnemonic/english_words.hpp"
-#include "cdk/secret_encryption.hpp"
+#include "cdk/threshold_encryption.hpp"
 #include "tests/cpp/support/hex.hpp"
 
 namespace {

@@ -21,7 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cdk/keyring/file.hpp"
+#include "cdk/keyring/file_provider.hpp"
 #include "cdk/runtime.hpp"
 #include "tests/cpp/support/hex.hpp"
 

@@ -1,4 +1,4 @@
-#include "py/convert.hpp"
+#include "py/toolkit/convert.hpp"
 
 #include <algorithm>
 #include <optional>

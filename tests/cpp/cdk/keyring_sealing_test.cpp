@@ -1,4 +1,4 @@
-#include "cdk/keyring/encryption.hpp"
+#include "cdk/keyring/sealing.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ void expect_error(const TavroError& error, ErrorKind kind, std::string_view text
   EXPECT_EQ(error.payload_text(), text);
 }
 
-TEST(KeyringEncryption, OpensBlobsSealedByAnIndependentImplementation) {
+TEST(KeyringSealing, OpensBlobsSealedByAnIndependentImplementation) {
   for (const auto& v : load_vectors("sealed.json")) {
     const auto blob = from_hex(v["blob"].get<std::string>());
     const auto password = v["password"].get<std::string>();
@@ -46,7 +46,7 @@ TEST(KeyringEncryption, OpensBlobsSealedByAnIndependentImplementation) {
   }
 }
 
-TEST(KeyringEncryption, RoundTripsWithTheSamePasswordOnly) {
+TEST(KeyringSealing, RoundTripsWithTheSamePasswordOnly) {
   const Keypair keypair = sample_keypair();
   for (const std::string_view password : {"", "secret", "p\xc3\xa4ss w\xc3\xb6rd "}) {
     const auto blob = encrypt_keypair(keypair, password).value();
@@ -64,7 +64,7 @@ TEST(KeyringEncryption, RoundTripsWithTheSamePasswordOnly) {
   }
 }
 
-TEST(KeyringEncryption, EverySealingIsFresh) {
+TEST(KeyringSealing, EverySealingIsFresh) {
   const Keypair keypair = sample_keypair();
   const auto a = encrypt_keypair(keypair, "pw").value();
   const auto b = encrypt_keypair(keypair, "pw").value();
@@ -73,7 +73,7 @@ TEST(KeyringEncryption, EverySealingIsFresh) {
   EXPECT_NE(std::vector(a.begin() + 28, a.begin() + 60), std::vector(b.begin() + 28, b.begin() + 60));
 }
 
-TEST(KeyringEncryption, AnyFlippedBitFailsAsInvalidPassword) {
+TEST(KeyringSealing, AnyFlippedBitFailsAsInvalidPassword) {
   const auto blob = encrypt_keypair(sample_keypair(), "pw").value();
   for (std::size_t bit = 0; bit < blob.size() * 8; bit += 5) {
     auto damaged = blob;
@@ -82,7 +82,7 @@ TEST(KeyringEncryption, AnyFlippedBitFailsAsInvalidPassword) {
   }
 }
 
-TEST(KeyringEncryption, LengthChecksComeBeforeAndAfterAuthentication) {
+TEST(KeyringSealing, LengthChecksComeBeforeAndAfterAuthentication) {
   // Under 44 bytes nothing is derived or opened.
   for (const std::size_t size : {0, 1, 43}) {
     expect_error(decrypt_keypair(std::vector<std::uint8_t>(size), "pw").error(), ErrorKind::Encryption,
@@ -97,7 +97,7 @@ TEST(KeyringEncryption, LengthChecksComeBeforeAndAfterAuthentication) {
   expect_error(decrypt_keypair(empty_sealed, "other").error(), ErrorKind::Password, "Invalid password");
 }
 
-TEST(KeyringEncryption, LongerPlaintextGivesTheKeyOfItsFirst32Bytes) {
+TEST(KeyringSealing, LongerPlaintextGivesTheKeyOfItsFirst32Bytes) {
   std::vector<std::uint8_t> plaintext(48);
   for (std::size_t i = 0; i < plaintext.size(); ++i) {
     plaintext[i] = static_cast<std::uint8_t>(200 - i);

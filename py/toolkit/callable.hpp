@@ -9,11 +9,11 @@
 #include <type_traits>
 #include <utility>
 
-#include "py/borrow.hpp"
-#include "py/convert.hpp"
-#include "py/errors.hpp"
-#include "py/instance.hpp"
-#include "py/signature.hpp"
+#include "py/toolkit/borrow.hpp"
+#include "py/toolkit/convert.hpp"
+#include "py/toolkit/errors.hpp"
+#include "py/toolkit/instance.hpp"
+#include "py/toolkit/text_signature.hpp"
 
 // The shims that stand between the interpreter's calling conventions and the
 // typed C++ functions of the bindings: bind arguments to parameters, convert

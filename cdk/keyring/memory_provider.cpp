@@ -1,4 +1,4 @@
-#include "cdk/keyring/memory.hpp"
+#include "cdk/keyring/memory_provider.hpp"
 
 #include <algorithm>
 #include <mutex>

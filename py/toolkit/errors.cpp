@@ -1,4 +1,4 @@
-#include "py/errors.hpp"
+#include "py/toolkit/errors.hpp"
 
 #include <string>
 

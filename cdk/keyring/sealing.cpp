@@ -1,4 +1,4 @@
-#include "cdk/keyring/encryption.hpp"
+#include "cdk/keyring/sealing.hpp"
 
 #include <openssl/evp.h>
 

@@ -9,7 +9,7 @@
 #include <type_traits>
 
 #include "core/panic.hpp"
-#include "py/handle.hpp"
+#include "py/toolkit/handle.hpp"
 
 namespace tavro::py {
 

@@ -1,4 +1,4 @@
-#include "cdk/keyring/file_store.hpp"
+#include "cdk/keyring/posix_files.hpp"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -12,7 +12,7 @@
 
 #include "core/secret.hpp"
 
-namespace tavro::cdk::file_store {
+namespace tavro::cdk::posix_files {
 namespace {
 
 std::unexpected<IoError> os_error() { return std::unexpected(IoError::from_errno(errno)); }
@@ -261,4 +261,4 @@ std::expected<void, IoError> create_private_directories(const std::filesystem::p
   return {};
 }
 
-}  // namespace tavro::cdk::file_store
+}  // namespace tavro::cdk::posix_files

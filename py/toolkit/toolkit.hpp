@@ -55,25 +55,24 @@
 // The text signature is the single source of the parameter names, their
 // order and their None defaults ("f(a, b=None)": b is std::optional<...>);
 // its parameter count is checked against the C++ function at compile time.
-// Parameters are converted by C++ type (py/convert.hpp); an instance of a
+// Parameters are converted by C++ type (py/toolkit/convert.hpp); an instance of a
 // bound class is taken as `const T&` (shared borrow), `T&` (exclusive
 // borrow), `T` (a copy) or `const T*` (None allowed). A method borrows its
 // own object before its arguments are converted: `const` methods share it,
 // others take it exclusively, and an overlapping call raises RuntimeError.
 //
-// Failures: throw the Error of py/tavro_exception.hpp
-// (`throw py::new_err_with_code(text, 1002);`, `py::convert_result(result)`),
-// or py::raise(PyExc_..., text). Every shim runs inside py::barrier, so a
+// Failures: throw a py::Error (py/toolkit/errors.hpp), such as
+// py::raise(PyExc_..., text); the module's own exception forms are in
+// py/tavro_exception.hpp. Every shim runs inside py::barrier, so a
 // core::Panic, std::bad_alloc or any other C++ exception becomes a Python
 // exception. Blocking operations use py::block_on (py/runtime.hpp) with
 // arguments already converted into owned C++ values.
 
-#include "py/borrow.hpp"
-#include "py/class_builder.hpp"
-#include "py/convert.hpp"
-#include "py/errors.hpp"
-#include "py/function.hpp"
-#include "py/handle.hpp"
-#include "py/instance.hpp"
-#include "py/signature.hpp"
-#include "py/tavro_exception.hpp"
+#include "py/toolkit/borrow.hpp"
+#include "py/toolkit/class_builder.hpp"
+#include "py/toolkit/convert.hpp"
+#include "py/toolkit/errors.hpp"
+#include "py/toolkit/function.hpp"
+#include "py/toolkit/handle.hpp"
+#include "py/toolkit/instance.hpp"
+#include "py/toolkit/text_signature.hpp"

@@ -1,9 +1,9 @@
-#include "py/signature.hpp"
+#include "py/toolkit/text_signature.hpp"
 
 #include <fmt/format.h>
 
 #include "core/panic.hpp"
-#include "py/errors.hpp"
+#include "py/toolkit/errors.hpp"
 
 namespace tavro::py {
 

@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "py/callable.hpp"
-#include "py/errors.hpp"
-#include "py/handle.hpp"
-#include "py/instance.hpp"
+#include "py/toolkit/callable.hpp"
+#include "py/toolkit/errors.hpp"
+#include "py/toolkit/handle.hpp"
+#include "py/toolkit/instance.hpp"
 
 namespace tavro::py {
 
@@ -56,7 +56,7 @@ class TypeDefinition {
   std::unique_ptr<PyType_Spec> spec_;
 };
 
-// Builds the type object of the bound class T. See py/toolkit.hpp for usage.
+// Builds the type object of the bound class T. See py/toolkit/toolkit.hpp for usage.
 template <BoundClass T>
 class ClassBuilder {
  public:

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "py/callable.hpp"
-#include "py/signature.hpp"
+#include "py/toolkit/callable.hpp"
+#include "py/toolkit/text_signature.hpp"
 
 namespace tavro::py {
 

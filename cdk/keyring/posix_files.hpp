@@ -13,7 +13,7 @@
 // the provider reads as its operations: whole-file reads, a lock that
 // serialises read-modify-write cycles across threads and processes, and
 // writes that never leave a half-written file behind.
-namespace tavro::cdk::file_store {
+namespace tavro::cdk::posix_files {
 
 // An open file descriptor, closed on destruction (which also drops its lock).
 class UniqueFd {
@@ -73,4 +73,4 @@ std::expected<void, WriteError> write_file_atomically(const std::filesystem::pat
 // the file-creation mask). An existing directory is fine.
 std::expected<void, IoError> create_private_directories(const std::filesystem::path& dir);
 
-}  // namespace tavro::cdk::file_store
+}  // namespace tavro::cdk::posix_files

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cdk/error.hpp"
-#include "cdk/secret_encryption.hpp"
+#include "cdk/threshold_encryption.hpp"
 #include "core/secret.hpp"
 
 // The threshold encryption with its random values passed in, so that tests can

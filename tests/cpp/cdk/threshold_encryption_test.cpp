@@ -1,10 +1,10 @@
-#include "cdk/secret_encryption.hpp"
+#include "cdk/threshold_encryption.hpp"
 
 #include <gtest/gtest.h>
 
 #include <sodium.h>
 
-#include "cdk/secret_encryption_detail.hpp"
+#include "cdk/threshold_encryption_detail.hpp"
 #include "core/little_endian.hpp"
 #include "test_vectors.hpp"
 
@@ -38,7 +38,7 @@ void expect_invalid_input(const Result<std::vector<std::uint8_t>>& result, std::
   EXPECT_EQ(result.error().payload_text(), text);
 }
 
-TEST(SecretEncryption, MatchesAnIndependentComputationForAKnownScalar) {
+TEST(ThresholdEncryption, MatchesAnIndependentComputationForAKnownScalar) {
   for (const auto& v : load_vectors("threshold.json")) {
     detail::ThresholdEphemeral ephemeral;
     const auto scalar = from_hex(v["scalar"].get<std::string>());
@@ -57,7 +57,7 @@ TEST(SecretEncryption, MatchesAnIndependentComputationForAKnownScalar) {
   }
 }
 
-TEST(SecretEncryption, PayloadLayout) {
+TEST(ThresholdEncryption, PayloadLayout) {
   const std::vector<std::uint8_t> secret = {'t', 'o', 'k', 'e', 'n'};
   const auto payload =
       encrypt_secret_bytes_with_epoch(secret, creator(), 0x0102030405060708, threshold_key()).value();
@@ -72,7 +72,7 @@ TEST(SecretEncryption, PayloadLayout) {
   EXPECT_TRUE(std::equal(payload.end() - 32, payload.end(), creator().bytes().begin()));
 }
 
-TEST(SecretEncryption, EveryEncryptionIsFresh) {
+TEST(ThresholdEncryption, EveryEncryptionIsFresh) {
   const std::vector<std::uint8_t> secret(32, 7);
   const auto a = encrypt_secret_bytes_with_epoch(secret, creator(), 9, threshold_key()).value();
   const auto b = encrypt_secret_bytes_with_epoch(secret, creator(), 9, threshold_key()).value();
@@ -86,7 +86,7 @@ TEST(SecretEncryption, EveryEncryptionIsFresh) {
   EXPECT_EQ(field(a, 105, 52), field(b, 105, 52)); // access list
 }
 
-TEST(SecretEncryption, SecretLengthBounds) {
+TEST(ThresholdEncryption, SecretLengthBounds) {
   const auto encrypt_bytes_of = [](std::size_t size) {
     return encrypt_secret_bytes_with_epoch(std::vector<std::uint8_t>(size, 1), creator(), 1,
                                            threshold_key());
@@ -98,7 +98,7 @@ TEST(SecretEncryption, SecretLengthBounds) {
   expect_invalid_input(encrypt_bytes_of(0), "Secret cannot be empty");
 }
 
-TEST(SecretEncryption, RefusesKeysThatAreNotUsablePoints) {
+TEST(ThresholdEncryption, RefusesKeysThatAreNotUsablePoints) {
   const auto encrypt_to = [](std::span<const std::uint8_t, 32> key, std::size_t size = 4) {
     return encrypt_secret_bytes_with_epoch(std::vector<std::uint8_t>(size, 1), creator(), 1, key);
   };
@@ -146,7 +146,7 @@ TEST(SecretSharingPubkey, ParsesHexOfExactly32Bytes) {
   }
 }
 
-TEST(SecretEncryption, EncryptSecretChecksTheKeyTextFirst) {
+TEST(ThresholdEncryption, EncryptSecretChecksTheKeyTextFirst) {
   const std::string key_text = to_hex(threshold_key());
   const std::vector<std::uint8_t> secret = {1, 2, 3};
   const auto payload = encrypt_secret(secret, creator(), SecretSharingPubkey{key_text, 77}).value();

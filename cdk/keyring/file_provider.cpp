@@ -1,4 +1,4 @@
-#include "cdk/keyring/file.hpp"
+#include "cdk/keyring/file_provider.hpp"
 
 #include <sys/stat.h>
 
@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "cdk/keyring/file_store.hpp"
+#include "cdk/keyring/posix_files.hpp"
 #include "cdk/mnemonic.hpp"
 #include "core/secret.hpp"
 
@@ -37,7 +37,7 @@ TavroError keyring_error(std::string_view what, const IoError& error) {
 // Reads and parses an open keyring file. The text is wiped afterwards: an
 // older file may hold its phrase in plain.
 Result<KeyringFile> read_open_file(int fd) {
-  auto text = file_store::read_all(fd);
+  auto text = posix_files::read_all(fd);
   if (!text) {
     return fail(keyring_error("Failed to read keyring file", text.error()));
   }
@@ -107,8 +107,8 @@ Result<void> seal_plain_phrase(KeyringFile& file, std::string_view password) {
   return {};
 }
 
-Result<void> map_write_error(std::string_view name, const file_store::WriteError& error) {
-  using Stage = file_store::WriteError::Stage;
+Result<void> map_write_error(std::string_view name, const posix_files::WriteError& error) {
+  using Stage = posix_files::WriteError::Stage;
   switch (error.stage) {
     case Stage::Create:
       return fail(keyring_error("Failed to create keyring file", error.error));
@@ -156,7 +156,7 @@ Result<void> FileKeyringProvider::check_absent(std::string_view name) const {
 }
 
 Result<void> FileKeyringProvider::create_base_dir() const {
-  if (auto created = file_store::create_private_directories(base_dir_); !created) {
+  if (auto created = posix_files::create_private_directories(base_dir_); !created) {
     return fail(TavroError::io(std::move(created).error()));
   }
   return {};
@@ -166,7 +166,7 @@ Result<KeyringFile> FileKeyringProvider::read_keyring_file(std::string_view name
   if (auto valid = check_name(name); !valid) {
     return fail(std::move(valid).error());
   }
-  auto fd = file_store::open_for_reading(keyring_path(name));
+  auto fd = posix_files::open_for_reading(keyring_path(name));
   if (!fd) {
     return fail(keyring_error("Failed to open keyring file", fd.error()));
   }
@@ -182,8 +182,8 @@ Result<void> FileKeyringProvider::save_keyring_file(std::string_view name,
   if (!text) {
     return fail(std::move(text).error());
   }
-  if (auto written = file_store::write_file_atomically(keyring_path(name), *text,
-                                                       file_store::Publish::Replace);
+  if (auto written = posix_files::write_file_atomically(keyring_path(name), *text,
+                                                       posix_files::Publish::Replace);
       !written) {
     return map_write_error(name, written.error());
   }
@@ -196,8 +196,8 @@ Result<void> FileKeyringProvider::save_new_keyring_file(std::string_view name,
   if (!text) {
     return fail(std::move(text).error());
   }
-  if (auto written = file_store::write_file_atomically(keyring_path(name), *text,
-                                                       file_store::Publish::CreateNew);
+  if (auto written = posix_files::write_file_atomically(keyring_path(name), *text,
+                                                       posix_files::Publish::CreateNew);
       !written) {
     return map_write_error(name, written.error());
   }
@@ -209,7 +209,7 @@ Result<DerivedKeypairInfo> FileKeyringProvider::add_keypair(std::string_view nam
                                                             std::string_view password,
                                                             Add&& add) const {
   // Held until the new file has replaced this one.
-  auto lock = file_store::open_locked(keyring_path(name));
+  auto lock = posix_files::open_locked(keyring_path(name));
   if (!lock) {
     return fail(keyring_error("Failed to open keyring file", lock.error()));
   }

@@ -8,9 +8,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "py/borrow.hpp"
-#include "py/errors.hpp"
-#include "py/handle.hpp"
+#include "py/toolkit/borrow.hpp"
+#include "py/toolkit/errors.hpp"
+#include "py/toolkit/handle.hpp"
 
 namespace tavro::py {
 

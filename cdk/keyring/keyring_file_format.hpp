@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "cdk/error.hpp"
-#include "cdk/keyring/encryption.hpp"
+#include "cdk/keyring/sealing.hpp"
 #include "core/secret.hpp"
 #include "json/record.hpp"
 #include "sdk/json_codecs.hpp"
 #include "sdk/pubkey.hpp"
 
 // The keyring file: one JSON object per keyring, its secrets sealed under
-// the keyring's password (cdk/keyring/encryption.hpp), its public parts in
+// the keyring's password (cdk/keyring/sealing.hpp), its public parts in
 // plain.
 //
 //   {

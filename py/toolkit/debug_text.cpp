@@ -1,4 +1,4 @@
-#include "py/debug_text.hpp"
+#include "py/toolkit/debug_text.hpp"
 
 #include <utf8proc.h>
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cdk/keyring/encryption.hpp"
+#include "cdk/keyring/sealing.hpp"
 #include "cdk/keyring/provider.hpp"
 
 namespace tavro::cdk {

@@ -1,4 +1,4 @@
-#include "cdk/secret_encryption.hpp"
+#include "cdk/threshold_encryption.hpp"
 
 #include <sodium.h>
 #include <utf8proc.h>
@@ -9,7 +9,7 @@
 
 #include "cdk/kdf.hpp"
 #include "cdk/os_random.hpp"
-#include "cdk/secret_encryption_detail.hpp"
+#include "cdk/threshold_encryption_detail.hpp"
 #include "core/little_endian.hpp"
 #include "core/panic.hpp"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "py/errors.hpp"
+#include "py/toolkit/errors.hpp"
 
 namespace tavro::py {
 

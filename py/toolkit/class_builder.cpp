@@ -1,4 +1,4 @@
-#include "py/class_builder.hpp"
+#include "py/toolkit/class_builder.hpp"
 
 #include <structmember.h>
 

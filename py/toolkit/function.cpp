@@ -1,4 +1,4 @@
-#include "py/function.hpp"
+#include "py/toolkit/function.hpp"
 
 namespace tavro::py {
 

@@ -7,13 +7,13 @@
 #include <string_view>
 #include <vector>
 
-#include "cdk/keyring/keyring_file.hpp"
+#include "cdk/keyring/keyring_file_format.hpp"
 #include "cdk/keyring/provider.hpp"
 
 namespace tavro::cdk {
 
 // Keyrings on disk: one file per keyring, `<base_dir>/<name>.keyring`
-// (cdk/keyring/keyring_file.hpp), its secrets sealed under the keyring's
+// (cdk/keyring/keyring_file_format.hpp), its secrets sealed under the keyring's
 // password. The provider holds nothing but the folder: every operation reads
 // the file anew and every change rewrites it whole, so providers, processes
 // and Python objects over one folder see each other's keyrings.

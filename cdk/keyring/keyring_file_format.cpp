@@ -1,4 +1,4 @@
-#include "cdk/keyring/keyring_file.hpp"
+#include "cdk/keyring/keyring_file_format.hpp"
 
 #include <utf8proc.h>
 

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "py/handle.hpp"
+#include "py/toolkit/handle.hpp"
 
 namespace tavro::py {
 

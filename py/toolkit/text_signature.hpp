@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "py/handle.hpp"
+#include "py/toolkit/handle.hpp"
 
 namespace tavro::py {
 

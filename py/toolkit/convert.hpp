@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "core/secret.hpp"
-#include "py/errors.hpp"
-#include "py/handle.hpp"
-#include "py/instance.hpp"
+#include "py/toolkit/errors.hpp"
+#include "py/toolkit/handle.hpp"
+#include "py/toolkit/instance.hpp"
 
 // Conversions between Python objects and C++ values, chosen by C++ type.
 //

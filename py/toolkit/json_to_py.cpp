@@ -1,7 +1,7 @@
-#include "py/json_to_py.hpp"
+#include "py/toolkit/json_to_py.hpp"
 
-#include "py/convert.hpp"
-#include "py/errors.hpp"
+#include "py/toolkit/convert.hpp"
+#include "py/toolkit/errors.hpp"
 
 namespace tavro::py {
 
