@@ -69,10 +69,11 @@ class Node:
     def _control_script(self, method, reply, count=None):
         if not isinstance(method, str):
             raise ControlError("method must be a text")
-        if not isinstance(reply, dict) or sum(k in reply for k in REPLY_KINDS) > 1 \
-                or set(reply) - set(REPLY_KINDS) - {"delay_ms"}:
-            raise ControlError("reply must hold at most one of " + ", ".join(REPLY_KINDS)
-                               + " (and optionally delay_ms)")
+        kinds = set(reply) - {"delay_ms"} if isinstance(reply, dict) else None
+        if kinds is None or kinds - set(REPLY_KINDS) or (len(kinds) > 1
+                                                          and kinds != {"status", "body"}):
+            raise ControlError("reply must be one of {result}, {error}, {status, body}, "
+                               "{body}, {drop}, each with an optional delay_ms")
         if count is not None and (not isinstance(count, int) or count < 1):
             raise ControlError("count must be a positive integer or null")
         self.scripts.setdefault(method, []).append([count, reply])
