@@ -236,6 +236,11 @@ def get_signature_statuses(ledger, params):
     return {"context": _context(ledger), "value": value}
 
 
+def _limit(config):
+    limit = config.get("limit")
+    return 1000 if limit is None else _uint(limit, "limit")
+
+
 def _paged(records, before, until, limit):
     out = []
     started = before is None
@@ -243,18 +248,16 @@ def _paged(records, before, until, limit):
         if not started:
             started = record.signature == before
             continue
-        if record.signature == until:
+        if record.signature == until or len(out) >= limit:
             break
         out.append(record)
-        if len(out) >= limit:
-            break
     return out
 
 
 def get_transactions(ledger, params):
     config = _record(params).get("config") or {}
     records = _paged(ledger.records_newest_first(), config.get("before"), None,
-                     config.get("limit") or 1000)
+                     _limit(config))
     return {"context": _context(ledger), "value": [
         {"signature": r.signature, "slot": r.slot, "blockHeight": r.slot,
          "blockTime": r.block_time, "err": r.err, "memo": None, "version": "legacy"}
@@ -266,7 +269,7 @@ def get_signatures_for_address(ledger, params):
     address = _key(record["address"], "address")
     config = record.get("config") or {}
     records = _paged(ledger.records_newest_first(address), config.get("before"),
-                     config.get("until"), config.get("limit") or 1000)
+                     config.get("until"), _limit(config))
     return [{"signature": r.signature, "blockHeight": r.slot, "blockTime": r.block_time,
              "err": _err_text(r.err)} for r in records]
 

@@ -56,6 +56,9 @@ class Node:
                         "id": request_id}
             except rpc.RpcError as error:
                 return _error_reply(error.code, error.message, request_id)
+            except (TypeError, ValueError, KeyError, AttributeError) as error:
+                # Params of an unexpected shape somewhere below the first checks.
+                return _error_reply(rpc.INVALID_PARAMS, f"Invalid params: {error}", request_id)
 
     # -- control -----------------------------------------------------------------------------
 
