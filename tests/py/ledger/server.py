@@ -235,6 +235,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
 class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
     block_on_close = False
+    # A deployment confirms a batch of writes at once, each poll on its own connection.
+    request_queue_size = 128
 
     def __init__(self, node):
         self.node = node
