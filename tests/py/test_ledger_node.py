@@ -12,6 +12,7 @@ import sys
 import time
 import urllib.error
 import urllib.request
+from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 from nacl.signing import SigningKey
@@ -633,6 +634,16 @@ def test_connections_are_kept_alive_between_requests(node):
         assert sockets[0] is sockets[1] is not None
     finally:
         connection.close()
+
+
+def test_many_connections_are_served_at_once(node):
+    # A deployment polls a whole batch of signatures concurrently, one connection each.
+    node.control("script", method="getHealth", reply={"delay_ms": 200}, count=None)
+    with ThreadPoolExecutor(max_workers=30) as pool:
+        answers = list(pool.map(lambda i: rpc(node, "getHealth", [{"version": 0}], i),
+                                range(30), timeout=TIMEOUT))
+    assert [a["id"] for a in answers] == list(range(30))
+    assert all(a["result"] == "ok" for a in answers)
 
 
 def test_the_node_listens_on_loopback_only_and_exits_when_stdin_closes():
