@@ -11,6 +11,7 @@
 #include "cdk/rpc/client.hpp"
 #include "cdk/rpc/conversions.hpp"
 #include "cdk/rpc/operation_support.hpp"
+#include "json/writer.hpp"
 
 namespace tavro::cdk::rpc {
 
@@ -21,7 +22,7 @@ std::optional<std::string> error_text(const std::optional<json::Value>& err) {
   if (!err || err->is_null()) {
     return std::nullopt;
   }
-  return conversions::compact_json_text(*err);
+  return json::compact_text(*err);
 }
 
 // The params of a method without a request record: [null].
