@@ -32,16 +32,27 @@ core::diag::Span call_span(std::string_view method) {
 
 }  // namespace detail
 
-HttpRpcClient::HttpRpcClient(std::string url)
-    : HttpRpcClient(std::move(url), shared_executor(), proxy_settings_from_environment()) {}
+std::shared_ptr<HttpRpcClient> HttpRpcClient::create(std::string url) {
+  return create(std::move(url), shared_executor(), proxy_settings_from_environment());
+}
 
-HttpRpcClient::HttpRpcClient(std::string url, asio::any_io_executor executor, ProxySettings proxies)
+std::shared_ptr<HttpRpcClient> HttpRpcClient::create(std::string url, asio::any_io_executor executor,
+                                                     ProxySettings proxies) {
+  return std::make_shared<HttpRpcClient>(Key{}, std::move(url), std::move(executor), std::move(proxies));
+}
+
+HttpRpcClient::HttpRpcClient(Key, std::string url, asio::any_io_executor executor, ProxySettings proxies)
     : url_(std::move(url)), http_(HttpClient::create(std::move(executor), std::move(proxies))) {}
 
 asio::awaitable<Result<json::Value>> HttpRpcClient::exchange(std::string_view method,
                                                              json::Value params) const {
+  return exchange_as(self(), std::string(method), std::move(params));
+}
+
+asio::awaitable<Result<json::Value>> HttpRpcClient::exchange_as(std::shared_ptr<const HttpRpcClient> client,
+                                                                std::string method, json::Value params) {
   const core::diag::Span no_span;
-  co_return co_await exchange(method, std::move(params), no_span);
+  co_return co_await client->exchange(method, std::move(params), no_span);
 }
 
 asio::awaitable<Result<json::Value>> HttpRpcClient::exchange(std::string_view method, json::Value params,
