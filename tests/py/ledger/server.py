@@ -56,6 +56,9 @@ class Node:
                         "id": request_id}
             except rpc.RpcError as error:
                 return _error_reply(error.code, error.message, request_id)
+            except (TypeError, ValueError, KeyError, AttributeError) as error:
+                # Params of an unexpected shape somewhere below the first checks.
+                return _error_reply(rpc.INVALID_PARAMS, f"Invalid params: {error}", request_id)
 
     # -- control -----------------------------------------------------------------------------
 
@@ -69,10 +72,11 @@ class Node:
     def _control_script(self, method, reply, count=None):
         if not isinstance(method, str):
             raise ControlError("method must be a text")
-        if not isinstance(reply, dict) or sum(k in reply for k in REPLY_KINDS) > 1 \
-                or set(reply) - set(REPLY_KINDS) - {"delay_ms"}:
-            raise ControlError("reply must hold at most one of " + ", ".join(REPLY_KINDS)
-                               + " (and optionally delay_ms)")
+        kinds = set(reply) - {"delay_ms"} if isinstance(reply, dict) else None
+        if kinds is None or kinds - set(REPLY_KINDS) or (len(kinds) > 1
+                                                          and kinds != {"status", "body"}):
+            raise ControlError("reply must be one of {result}, {error}, {status, body}, "
+                               "{body}, {drop}, each with an optional delay_ms")
         if count is not None and (not isinstance(count, int) or count < 1):
             raise ControlError("count must be a positive integer or null")
         self.scripts.setdefault(method, []).append([count, reply])
@@ -231,6 +235,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
 class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
     block_on_close = False
+    # A deployment confirms a batch of writes at once, each poll on its own connection.
+    request_queue_size = 128
 
     def __init__(self, node):
         self.node = node
