@@ -139,7 +139,7 @@ def test_a_timeout_word_in_the_node_message_gives_the_retryable_code(remote, nod
 
 
 def test_a_dropped_connection_is_a_network_error(remote, node):
-    node.control("script", method="getTransactionCount", count=1, reply={"drop": True})
+    node.control("script", method="getTransactionCount", count=None, reply={"drop": True})
     with pytest.raises(Raised) as raised:
         remote.evaluate("client.get_transaction_count()")
     expect(BRACKET, None, raised.value.text)

@@ -216,3 +216,27 @@ def test_threshold_encryption_to_the_key_the_node_hands_out(remote, node):
                               c=creator)
     assert payload[1:9] == key.epoch.to_bytes(8, "little")
     assert open_threshold_payload(payload, int.from_bytes(bytes.fromhex(secret), "little")) == b"my api token"
+
+
+def test_a_waiting_call_holds_the_interpreter_lock(remote, node):
+    node.control("script", method="getBlockHeight", count=1, reply={"result": 9, "delay_ms": 400})
+    remote.execute(
+        "import threading, time\n"
+        "ticks, done = [], threading.Event()\n"
+        "def tick():\n"
+        "    while not done.is_set():\n"
+        "        ticks.append(time.monotonic())\n"
+        "        time.sleep(0.005)\n"
+        "ticker = threading.Thread(target=tick)\n"
+        "ticker.start()\n"
+        "time.sleep(0.05)\n"
+        "start = time.monotonic()\n"
+        "height = client.get_block_height()\n"
+        "end = time.monotonic()\n"
+        "done.set()\n"
+        "ticker.join()\n")
+    assert remote.evaluate("height") == 9
+    assert remote.evaluate("end - start") >= 0.4
+    # The other thread ran before and after the call, never during it.
+    assert remote.evaluate("[t for t in ticks if start + 0.05 < t < end - 0.05]") == []
+    assert remote.evaluate("len([t for t in ticks if t < start])") > 0
