@@ -240,3 +240,16 @@ def test_a_waiting_call_holds_the_interpreter_lock(remote, node):
     # The other thread ran before and after the call, never during it.
     assert remote.evaluate("[t for t in ticks if start + 0.05 < t < end - 0.05]") == []
     assert remote.evaluate("len([t for t in ticks if t < start])") > 0
+
+
+@pytest.mark.parametrize("expression, type_name", [
+    ("client.get_multiple_accounts([pk(k), k])", "TypeError"),
+    ("client.get_blocks(-1, None)", "OverflowError"),
+    ("client.get_block_height_with_config(-1)", "OverflowError"),
+    ("client.get_balance(k)", "TypeError"),
+])
+def test_argument_failures_send_nothing(remote, node, expression, type_name):
+    with pytest.raises(Raised) as raised:
+        remote.evaluate(expression, k=new_key())
+    assert raised.value.type_name == type_name
+    assert node.control("requests") == []
