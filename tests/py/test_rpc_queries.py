@@ -155,13 +155,16 @@ def test_block_heights_and_ranges(remote, node):
     assert remote.evaluate("client.get_blocks(0, None)") == list(range(height + 1))
     assert remote.evaluate("client.get_blocks(0, 0)") == [0]
     assert [params[0]["endSlot"] for _, params in requests_of(node, "getBlocks")] == [None, 0]
-    assert remote.evaluate("client.get_transaction_count()") >= 0
+    assert remote.evaluate("client.get_transaction_count()") == remote.evaluate("client.get_epoch_info()")[
+        "transactionCount"]
+    assert requests_of(node, "getTransactionCount")[0][1] == [{"version": 0}]
 
 
 def test_epoch_info_and_cluster(remote, node):
     epoch = remote.evaluate("client.get_epoch_info()")
     assert list(epoch) == ["epoch", "slotIndex", "slotsInEpoch", "absoluteSlot", "blockHeight", "transactionCount"]
     assert all(type(value) is int for value in epoch.values())
+    assert requests_of(node, "getEpochInfo")[0][1] == [{"version": 0, "config": {"minContextSlot": None}}]
 
     nodes = remote.evaluate("client.get_cluster_nodes()")
     assert len(nodes) == 2
@@ -178,6 +181,7 @@ def test_epoch_info_and_cluster(remote, node):
     full_nodes = remote.evaluate("client.get_connected_full_nodes()")
     assert [list(entry) for entry in full_nodes] == [["publicKey", "connectedMs"]]
     assert type(full_nodes[0]["publicKey"]) is str
+    assert requests_of(node, "getConnectedFullNodes")[0][1] == [{"version": 0}]
 
 
 def test_blockhash_validity_from_the_latest_block(remote, node):
@@ -186,6 +190,7 @@ def test_blockhash_validity_from_the_latest_block(remote, node):
     assert block["signatures"] is None and type(block["transactions"]) is list
     assert requests_of(node, "getBlock")[0][1][0]["config"] == {"transactionDetails": "full"}
     assert remote.evaluate("client.is_blockhash_valid(blockhash(h))", h=block["blockhash"]) is True
+    assert requests_of(node, "isBlockhashValid")[0][1] == [{"version": 0, "blockhash": block["blockhash"]}]
     assert remote.evaluate("client.is_blockhash_valid(blockhash(h))", h=base58.b58encode(bytes(32)).decode()) \
         is False
 
