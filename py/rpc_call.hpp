@@ -30,9 +30,10 @@ Error client_error(const cdk::TavroError& error, ErrorForm form);
 
 // Runs one client operation to completion on the shared runtime while the
 // calling thread waits (with the interpreter lock held). `start` owns the
-// operation's converted arguments and starts it on the client; the task
-// owns a clone of `client`, so the client outlives the call whatever Python
-// does meanwhile. Returns the operation's value or throws its error in `form`.
+// operation's converted arguments and, called once, starts the operation on
+// the client (it may move its arguments into it); the task owns a clone of
+// `client`, so the client outlives the call whatever Python does meanwhile.
+// Returns the operation's value or throws its error in `Form`.
 template <ErrorForm Form = ErrorForm::Bracket, class Start>
 auto run_operation(const std::shared_ptr<cdk::rpc::HttpRpcClient>& client, Start start) {
   using Operation = std::invoke_result_t<Start&, const cdk::rpc::HttpRpcClient&>;  // awaitable<Result<V>>

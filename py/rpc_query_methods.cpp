@@ -95,8 +95,8 @@ Ref get_multiple_accounts(Self self, std::vector<PyPublicKey> pubkeys) {
   for (const PyPublicKey& key : pubkeys) {
     keys.push_back(key.pubkey);
   }
-  auto accounts = run_operation(self.inner, [keys = std::move(keys)](const HttpRpcClient& rpc) {
-    return rpc.get_multiple_accounts(keys);
+  auto accounts = run_operation(self.inner, [keys = std::move(keys)](const HttpRpcClient& rpc) mutable {
+    return rpc.get_multiple_accounts(std::move(keys));
   });
   return record_to_py(AccountInfo::option_list_to_json(accounts), Expect::List);
 }

@@ -60,8 +60,8 @@ std::optional<bool> include_events_of(PyObject* request) {
 }  // namespace
 
 PySignature send_transaction(Self self, ByteVector transaction) {
-  return {run_operation(self.inner, [transaction = std::move(transaction)](const HttpRpcClient& rpc) {
-    return rpc.send_transaction(transaction, std::nullopt);
+  return {run_operation(self.inner, [transaction = std::move(transaction)](const HttpRpcClient& rpc) mutable {
+    return rpc.send_transaction(std::move(transaction), std::nullopt);
   })};
 }
 
@@ -88,8 +88,8 @@ Ref get_signature_statuses(Self self, std::vector<std::string> signatures) {
     }
     parsed.push_back(*signature);
   }
-  auto statuses = run_operation(self.inner, [parsed = std::move(parsed)](const HttpRpcClient& rpc) {
-    return rpc.get_signature_statuses(parsed);
+  auto statuses = run_operation(self.inner, [parsed = std::move(parsed)](const HttpRpcClient& rpc) mutable {
+    return rpc.get_signature_statuses(std::move(parsed));
   });
   return record_to_py(cdk::types::SignatureStatus::option_list_to_json(statuses), Expect::List);
 }
@@ -135,8 +135,8 @@ Ref get_workflow_lineage(Self self, Ref request) {
   }
   lineage.max_depth = max_depth_of(request.get());
   lineage.include_events = include_events_of(request.get());
-  auto response = run_operation(self.inner, [lineage = std::move(lineage)](const HttpRpcClient& rpc) {
-    return rpc.get_workflow_lineage(lineage);
+  auto response = run_operation(self.inner, [lineage = std::move(lineage)](const HttpRpcClient& rpc) mutable {
+    return rpc.get_workflow_lineage(std::move(lineage));
   });
   return record_to_py(response.to_json(), Expect::Dict);
 }
@@ -167,15 +167,15 @@ Ref send_admin_transaction(Self self, std::string request_json) {
   if (!request) {
     throw tavro_exception(fmt::format("Invalid JSON: {}", request.error().message));
   }
-  auto response = run_operation(self.inner, [request = std::move(*request)](const HttpRpcClient& rpc) {
-    return rpc.send_admin_transaction(request);
+  auto response = run_operation(self.inner, [request = std::move(*request)](const HttpRpcClient& rpc) mutable {
+    return rpc.send_admin_transaction(std::move(request));
   });
   return record_to_py(response.to_json(), Expect::Dict);
 }
 
 Ref send_and_confirm_transaction(Self self, ByteVector transaction) {
-  return confirmed_to_py(run_operation(self.inner, [transaction = std::move(transaction)](const HttpRpcClient& rpc) {
-    return rpc.send_and_confirm_transaction(transaction, std::nullopt);
+  return confirmed_to_py(run_operation(self.inner, [transaction = std::move(transaction)](const HttpRpcClient& rpc) mutable {
+    return rpc.send_and_confirm_transaction(std::move(transaction), std::nullopt);
   }));
 }
 
