@@ -1,10 +1,10 @@
 #include "cdk/rpc/client.hpp"
 
-#include "cdk/rpc/conversions.hpp"
 #include "cdk/rpc/reply.hpp"
 #include "cdk/runtime.hpp"
 #include "core/diagnostics.hpp"
 #include "core/panic.hpp"
+#include "json/writer.hpp"
 
 namespace tavro::cdk::rpc {
 
@@ -73,7 +73,7 @@ asio::awaitable<Result<json::Value>> HttpRpcClient::exchange(std::string_view me
   envelope["params"] = std::move(params);
   // Written by hand, not by dump(): texts are sent byte for byte and nothing
   // here can throw on a text that is not UTF-8.
-  std::string body = conversions::compact_json_text(envelope);
+  std::string body = json::compact_text(envelope);
   envelope = nullptr;
 
   if (core::diag::enabled(core::diag::Level::Trace, kClientLogTarget)) {
