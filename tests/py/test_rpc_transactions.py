@@ -34,10 +34,10 @@ def new_keyring(name="payer"):
     return tavro.Keyring(name, tavro.generate_keypair())
 
 
-def transfer(keyring, recipient, amount, valid_from_ms=None):
+def transfer(keyring, recipient, amount):
     """A transfer from the keyring's key, signed by the keyring, in wire form."""
     payer = keyring.get_public_key()
-    builder = tavro.PyTransactionBuilder(payer, valid_from_ms or int(time.time() * 1000), PREFIX)
+    builder = tavro.PyTransactionBuilder(payer, int(time.time() * 1000), PREFIX)
     builder.add_transfer_instruction(payer, tavro.PyPublicKey.from_string(recipient), amount)
     return builder.sign_with_keyring(keyring)
 
