@@ -1,7 +1,5 @@
 #include "cdk/rpc/conversions.hpp"
 
-#include <cmath>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -12,6 +10,7 @@
 #include "cdk/types/transaction.hpp"
 #include "json/errors.hpp"
 #include "json/record.hpp"
+#include "json/writer.hpp"
 
 namespace tavro::cdk {
 
@@ -86,82 +85,6 @@ Result<std::uint8_t> parse_u8_at(const json::Value& object, std::string_view key
   return static_cast<std::uint8_t>(*number);
 }
 
-void append_string(std::string& out, std::string_view text) {
-  out += '"';
-  for (const char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          fmt::format_to(std::back_inserter(out), "\\u{:04x}", static_cast<unsigned char>(c));
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-}
-
-// Recursion follows the value's nesting, which the reader of replies caps.
-void append_compact(std::string& out, const json::Value& value) {
-  using T = json::Value::value_t;
-  switch (value.type()) {
-    case T::boolean:
-      out += value.get_ref<const json::Value::boolean_t&>() ? "true" : "false";
-      return;
-    case T::number_unsigned:
-      fmt::format_to(std::back_inserter(out), "{}", value.get_ref<const json::Value::number_unsigned_t&>());
-      return;
-    case T::number_integer:
-      fmt::format_to(std::back_inserter(out), "{}", value.get_ref<const json::Value::number_integer_t&>());
-      return;
-    case T::number_float: {
-      const double number = value.get_ref<const json::Value::number_float_t&>();
-      // JSON has no text for NaN or infinity.
-      out += std::isfinite(number) ? json::format_float(number) : "null";
-      return;
-    }
-    case T::string:
-      append_string(out, value.get_ref<const json::Value::string_t&>());
-      return;
-    case T::array: {
-      out += '[';
-      bool first = true;
-      for (const json::Value& element : value.get_ref<const json::Value::array_t&>()) {
-        if (!std::exchange(first, false)) {
-          out += ',';
-        }
-        append_compact(out, element);
-      }
-      out += ']';
-      return;
-    }
-    case T::object: {
-      out += '{';
-      bool first = true;
-      for (const auto& [key, item] : json::members_of(value)) {
-        if (!std::exchange(first, false)) {
-          out += ',';
-        }
-        append_string(out, key);
-        out += ':';
-        append_compact(out, item);
-      }
-      out += '}';
-      return;
-    }
-    default:  // null, and the binary and discarded values no reader produces
-      out += "null";
-      return;
-  }
-}
-
 // One entry of "innerInstructions".
 Result<types::InnerInstruction> inner_instruction_try_from(const json::Value& entry) {
   // "index" stands in only when "instructionIndex" is absent, not when it is null.
@@ -204,12 +127,6 @@ Result<std::int64_t> required_i64(const json::Value& object, std::string_view ke
 
 Result<std::uint8_t> parse_u8(const json::Value& object, std::string_view key) {
   return parse_u8_at(object, key, key);
-}
-
-std::string compact_json_text(const json::Value& value) {
-  std::string out;
-  append_compact(out, value);
-  return out;
 }
 
 }  // namespace rpc::conversions
@@ -286,7 +203,7 @@ Result<TransactionStatusMetadata> TransactionStatusMetadata::try_from(const json
   // Whatever the node gives as the error is kept as its JSON text, a string
   // with its quotation marks.
   if (const json::Value* err = non_null_member(meta, "err")) {
-    out.err = rpc::conversions::compact_json_text(*err);
+    out.err = json::compact_text(*err);
   }
   const json::Value* fee = member(meta, "fee");
   const std::optional<std::uint64_t> fee_value = fee ? as_non_negative(*fee) : std::nullopt;

@@ -33,10 +33,4 @@ Result<std::int64_t> required_i64(const json::Value& object, std::string_view ke
 // "missing or invalid field: {key}".
 Result<std::uint8_t> parse_u8(const json::Value& object, std::string_view key);
 
-// A JSON value as compact text: no whitespace, members in their order,
-// strings escaped as JSON requires (\" \\ \b \f \n \r \t, other control
-// characters as \u00xx) and otherwise kept byte for byte, floats in their
-// shortest form that reads back (1.0, 2.5, 1e21).
-std::string compact_json_text(const json::Value& value);
-
 }  // namespace tavro::cdk::rpc::conversions

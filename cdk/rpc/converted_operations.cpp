@@ -11,6 +11,7 @@
 #include "cdk/rpc/client.hpp"
 #include "cdk/rpc/conversions.hpp"
 #include "cdk/rpc/operation_support.hpp"
+#include "json/writer.hpp"
 
 namespace tavro::cdk::rpc {
 
@@ -21,7 +22,7 @@ std::optional<std::string> error_text(const std::optional<json::Value>& err) {
   if (!err || err->is_null()) {
     return std::nullopt;
   }
-  return conversions::compact_json_text(*err);
+  return json::compact_text(*err);
 }
 
 // The params of a method without a request record: [null].
@@ -46,11 +47,13 @@ types::StakeState stake_state(api::get_stake_account::StakeState state) {
 
 }  // namespace
 
-asio::awaitable<Result<types::EpochInfo>> HttpRpcClient::get_epoch_info() const {
+namespace {
+
+asio::awaitable<Result<types::EpochInfo>> get_epoch_info_op(SharedHttpRpcClient client) {
   // The config is always sent, even with nothing in it.
   const api::get_epoch_info::GetEpochInfoRequest request{
       .version = 0, .config = api::get_epoch_info::GetEpochInfoConfig{.min_context_slot = std::nullopt}};
-  auto reply = co_await call<api::get_epoch_info::EpochInfoResponse>("getEpochInfo", request.to_params());
+  auto reply = co_await client->call<api::get_epoch_info::EpochInfoResponse>("getEpochInfo", request.to_params());
   co_return detail::taking(std::move(reply), [](auto&& info) {
     return types::EpochInfo{
         .epoch = info.epoch,
@@ -63,8 +66,15 @@ asio::awaitable<Result<types::EpochInfo>> HttpRpcClient::get_epoch_info() const 
   });
 }
 
-asio::awaitable<Result<std::vector<types::TransactionInfo>>> HttpRpcClient::get_transactions(
-    std::optional<TransactionsOptions> config) const {
+}  // namespace
+
+Operation<types::EpochInfo> HttpRpcClient::get_epoch_info() const {
+  return get_epoch_info_op(self());
+}
+
+namespace {
+
+asio::awaitable<Result<std::vector<types::TransactionInfo>>> get_transactions_op(SharedHttpRpcClient client, std::optional<TransactionsOptions> config) {
   api::get_transactions::GetTransactionsRequest request{.version = 0, .config = std::nullopt};
   if (config) {
     request.config = api::get_transactions::GetTransactionsConfig{
@@ -74,7 +84,7 @@ asio::awaitable<Result<std::vector<types::TransactionInfo>>> HttpRpcClient::get_
         .max_supported_transaction_version = std::nullopt,
     };
   }
-  auto reply = co_await call<api::get_transactions::GetTransactionsResponse>("getTransactions",
+  auto reply = co_await client->call<api::get_transactions::GetTransactionsResponse>("getTransactions",
                                                                              request.to_params());
   co_return detail::taking(std::move(reply), [](auto&& response) {
     std::vector<types::TransactionInfo> infos;
@@ -92,8 +102,16 @@ asio::awaitable<Result<std::vector<types::TransactionInfo>>> HttpRpcClient::get_
   });
 }
 
-asio::awaitable<Result<std::vector<types::ClusterNodeInfo>>> HttpRpcClient::get_cluster_nodes() const {
-  auto reply = co_await call<api::get_cluster_nodes::GetClusterNodesResponse>("getClusterNodes", null_params());
+}  // namespace
+
+Operation<std::vector<types::TransactionInfo>> HttpRpcClient::get_transactions(std::optional<TransactionsOptions> config) const {
+  return get_transactions_op(self(), std::move(config));
+}
+
+namespace {
+
+asio::awaitable<Result<std::vector<types::ClusterNodeInfo>>> get_cluster_nodes_op(SharedHttpRpcClient client) {
+  auto reply = co_await client->call<api::get_cluster_nodes::GetClusterNodesResponse>("getClusterNodes", null_params());
   co_return detail::taking(std::move(reply), [](auto&& response) {
     std::vector<types::ClusterNodeInfo> nodes;
     nodes.reserve(response.nodes.size());
@@ -112,11 +130,18 @@ asio::awaitable<Result<std::vector<types::ClusterNodeInfo>>> HttpRpcClient::get_
   });
 }
 
-asio::awaitable<Result<std::optional<types::StakeAccountInfo>>> HttpRpcClient::get_stake_account(
-    sdk::Pubkey pubkey) const {
+}  // namespace
+
+Operation<std::vector<types::ClusterNodeInfo>> HttpRpcClient::get_cluster_nodes() const {
+  return get_cluster_nodes_op(self());
+}
+
+namespace {
+
+asio::awaitable<Result<std::optional<types::StakeAccountInfo>>> get_stake_account_op(SharedHttpRpcClient client, sdk::Pubkey pubkey) {
   const api::get_stake_account::GetStakeAccountRequest request{
       .version = 0, .pubkey = pubkey.to_string(), .use_frozen = false};
-  auto reply = co_await call<api::get_stake_account::GetStakeAccountResponse>("getStakeAccount",
+  auto reply = co_await client->call<api::get_stake_account::GetStakeAccountResponse>("getStakeAccount",
                                                                               request.to_params());
   co_return detail::taking(std::move(reply), [](auto&& response) -> std::optional<types::StakeAccountInfo> {
     if (!response.value) {
@@ -138,10 +163,17 @@ asio::awaitable<Result<std::optional<types::StakeAccountInfo>>> HttpRpcClient::g
   });
 }
 
-asio::awaitable<Result<std::vector<types::ValidatorAccountInfo>>> HttpRpcClient::get_validator_accounts(
-    bool use_frozen) const {
+}  // namespace
+
+Operation<std::optional<types::StakeAccountInfo>> HttpRpcClient::get_stake_account(sdk::Pubkey pubkey) const {
+  return get_stake_account_op(self(), std::move(pubkey));
+}
+
+namespace {
+
+asio::awaitable<Result<std::vector<types::ValidatorAccountInfo>>> get_validator_accounts_op(SharedHttpRpcClient client, bool use_frozen) {
   const api::get_validator_accounts::GetValidatorAccountsRequest request{.version = 0, .use_frozen = use_frozen};
-  auto reply = co_await call<api::get_validator_accounts::GetValidatorAccountsResponse>("getValidatorAccounts",
+  auto reply = co_await client->call<api::get_validator_accounts::GetValidatorAccountsResponse>("getValidatorAccounts",
                                                                                         request.to_params());
   co_return detail::taking(std::move(reply), [](auto&& response) {
     std::vector<types::ValidatorAccountInfo> validators;
@@ -161,9 +193,17 @@ asio::awaitable<Result<std::vector<types::ValidatorAccountInfo>>> HttpRpcClient:
   });
 }
 
-asio::awaitable<Result<std::vector<types::ConnectedNode>>> HttpRpcClient::get_connected_full_nodes() const {
+}  // namespace
+
+Operation<std::vector<types::ValidatorAccountInfo>> HttpRpcClient::get_validator_accounts(bool use_frozen) const {
+  return get_validator_accounts_op(self(), use_frozen);
+}
+
+namespace {
+
+asio::awaitable<Result<std::vector<types::ConnectedNode>>> get_connected_full_nodes_op(SharedHttpRpcClient client) {
   const api::get_connected_full_nodes::GetConnectedFullNodesRequest request{.version = 0};
-  auto reply = co_await call<api::get_connected_full_nodes::GetConnectedFullNodesResponse>(
+  auto reply = co_await client->call<api::get_connected_full_nodes::GetConnectedFullNodesResponse>(
       "getConnectedFullNodes", request.to_params());
   co_return detail::taking(std::move(reply), [](auto&& nodes) {
     std::vector<types::ConnectedNode> connected;
@@ -176,10 +216,18 @@ asio::awaitable<Result<std::vector<types::ConnectedNode>>> HttpRpcClient::get_co
   });
 }
 
-asio::awaitable<Result<types::TokenBalance>> HttpRpcClient::get_token_account_balance(sdk::Pubkey pubkey) const {
+}  // namespace
+
+Operation<std::vector<types::ConnectedNode>> HttpRpcClient::get_connected_full_nodes() const {
+  return get_connected_full_nodes_op(self());
+}
+
+namespace {
+
+asio::awaitable<Result<types::TokenBalance>> get_token_account_balance_op(SharedHttpRpcClient client, sdk::Pubkey pubkey) {
   const api::get_token_account_balance::GetTokenAccountBalanceRequest request{.version = 0,
                                                                              .address = pubkey.to_string()};
-  auto reply = co_await call<api::get_token_account_balance::GetTokenAccountBalanceResponse>(
+  auto reply = co_await client->call<api::get_token_account_balance::GetTokenAccountBalanceResponse>(
       "getTokenAccountBalance", request.to_params());
   co_return detail::taking(std::move(reply), [](auto&& response) {
     return types::TokenBalance{
@@ -188,6 +236,12 @@ asio::awaitable<Result<types::TokenBalance>> HttpRpcClient::get_token_account_ba
         .ui_amount_string = std::move(response.value.ui_amount_string),
     };
   });
+}
+
+}  // namespace
+
+Operation<types::TokenBalance> HttpRpcClient::get_token_account_balance(sdk::Pubkey pubkey) const {
+  return get_token_account_balance_op(self(), std::move(pubkey));
 }
 
 }  // namespace tavro::cdk::rpc
