@@ -82,7 +82,7 @@ std::expected<PreparedUrl, std::string> prepare_url(std::string_view text) {
   const auto scheme = url.get(CURLUPART_SCHEME);
   const auto host = url.get(CURLUPART_HOST);
   if (!scheme || (*scheme != "http" && *scheme != "https") || !host || host->empty()) {
-    return std::unexpected(for_url(kBuilderError, prepared.display));
+    return std::unexpected(error_for_url(kBuilderError, prepared.display));
   }
   prepared.scheme = *scheme;
   return prepared;
