@@ -15,7 +15,11 @@ The ledger
     "getRecentValidatorConfigHash".
 
     Every POST to a path other than /control is a JSON-RPC 2.0 request; all 35
-    methods of the client are answered. "sendTransaction" takes the standard
+    methods of the client are answered. JSON-RPC errors: -32700 "Parse error",
+    -32600 "Invalid Request", -32601 "Method not found", -32602 "Invalid
+    params: ..." / "Invalid param: ..." (params of the wrong shape, a bad key
+    text), -32004 "... not found" / "Block not available for height N" (no such
+    transaction, subscription or block). "sendTransaction" takes the standard
     Base64 of the wire format, decodes it strictly (a malformed transaction is
     the JSON-RPC error -32602 "invalid transaction: ..."), and records the
     transaction under its first signature, failed with a TransactionError JSON
@@ -33,7 +37,10 @@ The ledger
                                       nothing else changes. The system program fails
                                       with {"Custom": 1} for insufficient funds and
                                       {"Custom": 0} for an account already in use.
-    The fee is 5000 nubrel per signature, charged to the fee payer (key 0).
+    The fee is 5000 nubrel per signature, charged to the fee payer (key 0)
+    (also for the last two kinds). A transaction whose first signature the
+    ledger already holds is not applied again; its signature is returned. A
+    plain system account left with no nubrel disappears.
     System create-account and transfer, and the loader instructions of both
     loaders (set program length, write, deploy, retract) are applied; a program
     account holds a 48-byte header (slot u64, authority, status u64) followed by

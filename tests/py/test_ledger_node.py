@@ -12,15 +12,26 @@ import sys
 import time
 import urllib.error
 import urllib.request
+from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 from nacl.signing import SigningKey
 
+import base58
 import ristretto255
-from ledger.wire import b58decode, b58encode
 from local_node import NODE_PROGRAM, LocalNode
 
 TIMEOUT = 10
+
+
+def b58encode(data):
+    return base58.b58encode(data).decode()
+
+
+def b58decode(text):
+    return base58.b58decode(text)
+
+
 FEE = 5000
 SYSTEM = bytes(32)
 RISC_V = b58decode("RiscVLoader11111111111111111111111111111111")
@@ -67,7 +78,7 @@ def compact_u16(n):
 
 
 def compile_message(payer, instructions, prefix, valid_from=None):
-    """instructions: (program, [(key, signer, writable)], data). Keys ordered as the ledger wants."""
+    """instructions: (program, [(key, signer, writable)], data); keys in the ledger's order."""
     flags = {payer: [True, True]}
     order = [payer]
     for program, metas, _ in instructions:
@@ -249,8 +260,8 @@ def test_trailing_bytes_make_a_transaction_undecodable(node):
     tx, _ = signed([payer], [transfer(source, bytes(32), 1)], prefix_of(node))
     longer = base64.b64encode(base64.b64decode(tx) + b"\x00").decode()
     reply = rpc(node, "sendTransaction", [{"version": 0, "transaction": longer, "config": {}}])
-    assert reply["error"] == {"code": -32602,
-                              "message": "invalid transaction: trailing bytes after the transaction"}
+    assert reply["error"] == {
+        "code": -32602, "message": "invalid transaction: trailing bytes after the transaction"}
 
 
 def test_an_airdrop_credits_the_account_through_a_faucet_transaction(node):
@@ -261,6 +272,23 @@ def test_an_airdrop_credits_the_account_through_a_faucet_transaction(node):
     assert balance(node, target) == 42_000
     got = result(node, "getTransaction", [{"version": 0, "signature": signature}])
     assert got["transaction"]["message"]["accountKeys"][1] == b58encode(target)
+
+
+def test_a_transfer_built_and_signed_by_the_kit_is_executed(node):
+    tavro = pytest.importorskip("_tavro_py_cdk")
+    seed = bytes(range(32))
+    payer_key = bytes(SigningKey(seed).verify_key)
+    node.control("fund", pubkey=b58encode(payer_key), amount=1_000_000)
+    target = bytes(32 * [0x44])
+    builder = tavro.PyTransactionBuilder(tavro.PyPublicKey(payer_key), int(time.time() * 1000),
+                                         prefix_of(node))
+    builder.add_transfer_instruction(tavro.PyPublicKey(payer_key), tavro.PyPublicKey(target),
+                                     250_000)
+    raw = builder.sign_with_keyring(tavro.Keyring("payer", seed + bytes(32)))
+    signature = send(node, base64.b64encode(raw).decode())
+    assert final_status(node, signature)["executed"] is True
+    assert (balance(node, payer_key), balance(node, target)) == (1_000_000 - 250_000 - FEE,
+                                                                 250_000)
 
 
 # -- the loaders -------------------------------------------------------------------------------
@@ -606,6 +634,16 @@ def test_connections_are_kept_alive_between_requests(node):
         assert sockets[0] is sockets[1] is not None
     finally:
         connection.close()
+
+
+def test_many_connections_are_served_at_once(node):
+    # A deployment polls a whole batch of signatures concurrently, one connection each.
+    node.control("script", method="getHealth", reply={"delay_ms": 200}, count=None)
+    with ThreadPoolExecutor(max_workers=30) as pool:
+        answers = list(pool.map(lambda i: rpc(node, "getHealth", [{"version": 0}], i),
+                                range(30), timeout=TIMEOUT))
+    assert [a["id"] for a in answers] == list(range(30))
+    assert all(a["result"] == "ok" for a in answers)
 
 
 def test_the_node_listens_on_loopback_only_and_exits_when_stdin_closes():

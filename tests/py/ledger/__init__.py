@@ -1,1 +1,1 @@
-"""The in-memory ledger behind tests/py/ledger_node.py: wire decoding, state, RPC methods, server."""
+"""The in-memory ledger behind ledger_node.py: wire decoding, state, programs, RPC, server."""

@@ -56,6 +56,9 @@ class Node:
                         "id": request_id}
             except rpc.RpcError as error:
                 return _error_reply(error.code, error.message, request_id)
+            except (TypeError, ValueError, KeyError, AttributeError) as error:
+                # Params of an unexpected shape somewhere below the first checks.
+                return _error_reply(rpc.INVALID_PARAMS, f"Invalid params: {error}", request_id)
 
     # -- control -----------------------------------------------------------------------------
 
@@ -232,6 +235,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
 class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
     block_on_close = False
+    # A deployment confirms a batch of writes at once, each poll on its own connection.
+    request_queue_size = 128
 
     def __init__(self, node):
         self.node = node
