@@ -14,6 +14,10 @@
 
 namespace tavro::cdk {
 
+using rpc::conversions::as_i64;
+using rpc::conversions::as_u64;
+using rpc::conversions::member;
+
 namespace {
 
 TavroError conversion_error(std::string message) {
@@ -23,6 +27,57 @@ TavroError conversion_error(std::string message) {
 std::unexpected<TavroError> missing_or_invalid(std::string_view path) {
   return fail(conversion_error(fmt::format("missing or invalid field: {}", path)));
 }
+
+// Absent or null: the member gives no value.
+const json::Value* non_null_member(const json::Value& value, std::string_view key) {
+  const json::Value* item = member(value, key);
+  return item == nullptr || item->is_null() ? nullptr : item;
+}
+
+// parse_u8 with the path that a missing or invalid member is reported by.
+Result<std::uint8_t> parse_u8_at(const json::Value& object, std::string_view key,
+                                 std::string_view path) {
+  const json::Value* item = member(object, key);
+  const std::optional<std::uint64_t> number = item ? as_u64(*item) : std::nullopt;
+  if (!number) {
+    return missing_or_invalid(path);
+  }
+  if (*number > std::numeric_limits<std::uint8_t>::max()) {
+    return fail(conversion_error(fmt::format("{} out of range: {}", key, *number)));
+  }
+  return static_cast<std::uint8_t>(*number);
+}
+
+// One entry of "innerInstructions".
+Result<types::InnerInstruction> inner_instruction_try_from(const json::Value& entry) {
+  // "index" stands in only when "instructionIndex" is absent, not when it is null.
+  const json::Value* index_member = member(entry, "instructionIndex");
+  if (index_member == nullptr) {
+    index_member = member(entry, "index");
+  }
+  const std::optional<std::uint64_t> index =
+      index_member ? as_u64(*index_member) : std::nullopt;
+  if (!index) {
+    return missing_or_invalid("innerInstruction.instructionIndex");
+  }
+  if (*index > std::numeric_limits<std::uint8_t>::max()) {
+    return fail(conversion_error(fmt::format("innerInstruction.instructionIndex out of range: {}", *index)));
+  }
+  const json::Value* instruction = member(entry, "instruction");
+  if (instruction == nullptr) {
+    return missing_or_invalid("innerInstruction.instruction");
+  }
+  auto compiled = types::CompiledInstruction::try_from(*instruction);
+  if (!compiled) {
+    return fail(std::move(compiled.error()));
+  }
+  return types::InnerInstruction{.instruction_index = static_cast<std::uint8_t>(*index),
+                                 .instruction = std::move(*compiled)};
+}
+
+}  // namespace
+
+namespace rpc::conversions {
 
 // The member `key` of `value`; nothing when it has none or is not an object.
 const json::Value* member(const json::Value& value, std::string_view key) {
@@ -37,14 +92,8 @@ const json::Value* member(const json::Value& value, std::string_view key) {
   return nullptr;
 }
 
-// Absent or null: the member gives no value.
-const json::Value* non_null_member(const json::Value& value, std::string_view key) {
-  const json::Value* item = member(value, key);
-  return item == nullptr || item->is_null() ? nullptr : item;
-}
-
 // A non-negative JSON integer, however the tree holds it.
-std::optional<std::uint64_t> as_non_negative(const json::Value& value) {
+std::optional<std::uint64_t> as_u64(const json::Value& value) {
   if (value.is_number_unsigned()) {
     return value.get_ref<const json::Value::number_unsigned_t&>();
   }
@@ -71,50 +120,6 @@ std::optional<std::int64_t> as_i64(const json::Value& value) {
   return std::nullopt;
 }
 
-// parse_u8 with the path that a missing or invalid member is reported by.
-Result<std::uint8_t> parse_u8_at(const json::Value& object, std::string_view key,
-                                 std::string_view path) {
-  const json::Value* item = member(object, key);
-  const std::optional<std::uint64_t> number = item ? as_non_negative(*item) : std::nullopt;
-  if (!number) {
-    return missing_or_invalid(path);
-  }
-  if (*number > std::numeric_limits<std::uint8_t>::max()) {
-    return fail(conversion_error(fmt::format("{} out of range: {}", key, *number)));
-  }
-  return static_cast<std::uint8_t>(*number);
-}
-
-// One entry of "innerInstructions".
-Result<types::InnerInstruction> inner_instruction_try_from(const json::Value& entry) {
-  // "index" stands in only when "instructionIndex" is absent, not when it is null.
-  const json::Value* index_member = member(entry, "instructionIndex");
-  if (index_member == nullptr) {
-    index_member = member(entry, "index");
-  }
-  const std::optional<std::uint64_t> index =
-      index_member ? as_non_negative(*index_member) : std::nullopt;
-  if (!index) {
-    return missing_or_invalid("innerInstruction.instructionIndex");
-  }
-  if (*index > std::numeric_limits<std::uint8_t>::max()) {
-    return fail(conversion_error(fmt::format("innerInstruction.instructionIndex out of range: {}", *index)));
-  }
-  const json::Value* instruction = member(entry, "instruction");
-  if (instruction == nullptr) {
-    return missing_or_invalid("innerInstruction.instruction");
-  }
-  auto compiled = types::CompiledInstruction::try_from(*instruction);
-  if (!compiled) {
-    return fail(std::move(compiled.error()));
-  }
-  return types::InnerInstruction{.instruction_index = static_cast<std::uint8_t>(*index),
-                                 .instruction = std::move(*compiled)};
-}
-
-}  // namespace
-
-namespace rpc::conversions {
 
 Result<std::int64_t> required_i64(const json::Value& object, std::string_view key) {
   const json::Value* item = member(object, key);
@@ -206,14 +211,14 @@ Result<TransactionStatusMetadata> TransactionStatusMetadata::try_from(const json
     out.err = json::compact_text(*err);
   }
   const json::Value* fee = member(meta, "fee");
-  const std::optional<std::uint64_t> fee_value = fee ? as_non_negative(*fee) : std::nullopt;
+  const std::optional<std::uint64_t> fee_value = fee ? as_u64(*fee) : std::nullopt;
   if (!fee_value) {
     return missing_or_invalid("meta.fee");
   }
   out.fee = *fee_value;
   // An unusable count is no count, not a failure.
   if (const json::Value* units = member(meta, "computeUnitsConsumed")) {
-    out.compute_units_consumed = as_non_negative(*units);
+    out.compute_units_consumed = as_u64(*units);
   }
   return out;
 }
