@@ -3,7 +3,8 @@
 // An in-process RpcClient with scripted answers for the deployment's waits,
 // sends and queries. Every answer comes after a short timer wait on the
 // caller's executor, so that concurrent requests really overlap and a
-// cancelled request ends at once. Operations the deployment never uses fail.
+// cancelled request ends at once. Operations the deployment never uses fail
+// as unscripted.
 
 #include <algorithm>
 #include <chrono>
@@ -25,6 +26,7 @@
 #include "cdk/rpc/rpc_client.hpp"
 #include "cdk/runtime.hpp"
 #include "sdk/transaction.hpp"
+#include "unscripted_rpc_client.hpp"
 
 namespace tavro::cdk::program::testing {
 
@@ -39,7 +41,7 @@ inline types::SignatureStatus executed_status(std::uint64_t slot = 7) {
   return {.slot = slot, .executed = true, .err = std::nullopt};
 }
 
-class FakeRpcClient final : public rpc::RpcClient {
+class FakeRpcClient final : public rpc::testing::UnscriptedRpcClient {
  public:
   // Answers of get_signature_statuses: given the one signature asked about
   // and how many times it was asked before, the reply.
@@ -140,50 +142,6 @@ class FakeRpcClient final : public rpc::RpcClient {
     co_await pause();
     co_return rent_minimum;
   }
-
-#define TAVRO_UNSCRIPTED(Result, name, ...) \
-  rpc::Operation<Result> name(__VA_ARGS__) const override { co_return std::unexpected(rpc_error(#name " not scripted")); }
-
-  TAVRO_UNSCRIPTED(std::vector<std::uint64_t>, get_blocks, std::uint64_t, std::optional<std::uint64_t>)
-  TAVRO_UNSCRIPTED(std::string, get_health)
-  TAVRO_UNSCRIPTED(std::uint64_t, get_balance, sdk::Pubkey)
-  TAVRO_UNSCRIPTED(types::EpochInfo, get_epoch_info)
-  TAVRO_UNSCRIPTED(types::TransactionResponse, get_transaction, sdk::Signature)
-  TAVRO_UNSCRIPTED(sdk::Signature, request_airdrop, sdk::Pubkey, std::uint64_t)
-  TAVRO_UNSCRIPTED(std::vector<types::AllAccountsEntry>, get_all_accounts,
-                   std::optional<api::get_all_accounts::GetAllAccountsConfig>)
-  TAVRO_UNSCRIPTED(std::uint64_t, get_block_height)
-  TAVRO_UNSCRIPTED(std::vector<types::QivInfoAndDuties>, get_qiv_requests, sdk::Pubkey, std::optional<std::string>)
-  TAVRO_UNSCRIPTED(types::Subscription, get_subscription, sdk::Pubkey, std::string)
-  TAVRO_UNSCRIPTED(std::vector<types::TransactionInfo>, get_transactions, std::optional<rpc::TransactionsOptions>)
-  TAVRO_UNSCRIPTED(std::vector<types::ClusterNodeInfo>, get_cluster_nodes)
-  TAVRO_UNSCRIPTED(std::optional<types::StakeAccountInfo>, get_stake_account, sdk::Pubkey)
-  TAVRO_UNSCRIPTED(types::IsBlockhashValidResponse, is_blockhash_valid, sdk::Hash)
-  TAVRO_UNSCRIPTED(types::ConfirmedTransaction, confirm_transaction, std::string, std::optional<rpc::ConfirmOptions>)
-  TAVRO_UNSCRIPTED(types::FeeResponse, get_fee_for_message, std::string)
-  TAVRO_UNSCRIPTED(types::ValidatorHealth, get_validator_health)
-  TAVRO_UNSCRIPTED(types::GetWorkflowLineageResponse, get_workflow_lineage, rpc::GetWorkflowLineageRequest)
-  TAVRO_UNSCRIPTED(rpc::OwnerAccounts, get_accounts_by_owner, sdk::Pubkey, std::optional<rpc::OwnerAccountFilter>,
-                   std::optional<rpc::OwnerAccountsConfig>)
-  TAVRO_UNSCRIPTED(std::vector<std::optional<types::AccountInfo>>, get_multiple_accounts, std::vector<sdk::Pubkey>)
-  TAVRO_UNSCRIPTED(std::vector<std::uint64_t>, get_qiv_missed_duties, sdk::Pubkey, std::string)
-  TAVRO_UNSCRIPTED(std::uint64_t, get_transaction_count)
-  TAVRO_UNSCRIPTED(std::vector<types::ValidatorAccountInfo>, get_validator_accounts, bool)
-  TAVRO_UNSCRIPTED(types::SubmitEpochChangeResponse, send_admin_transaction, types::SubmitEpochChangeRequest)
-  TAVRO_UNSCRIPTED(std::vector<types::ConnectedNode>, get_connected_full_nodes)
-  TAVRO_UNSCRIPTED(std::vector<std::uint32_t>, get_connected_validators)
-  TAVRO_UNSCRIPTED(SecretSharingPubkey, get_secret_sharing_pubkey)
-  TAVRO_UNSCRIPTED(types::TokenBalance, get_token_account_balance, sdk::Pubkey)
-  TAVRO_UNSCRIPTED(std::vector<types::SignatureInfo>, get_signatures_for_address, sdk::Pubkey,
-                   std::optional<rpc::SignaturesForAddressOptions>)
-  TAVRO_UNSCRIPTED(std::vector<types::TriggeredTransaction>, get_triggered_transactions, sdk::Pubkey,
-                   std::optional<std::uint32_t>)
-  TAVRO_UNSCRIPTED(types::ConfirmedTransaction, request_airdrop_and_confirm, sdk::Pubkey, std::uint64_t)
-  TAVRO_UNSCRIPTED(std::uint64_t, get_block_height_with_config, std::optional<std::uint64_t>)
-  TAVRO_UNSCRIPTED(types::ConfirmedTransaction, send_and_confirm_transaction, std::vector<std::uint8_t>,
-                   std::optional<rpc::SendAndConfirmOptions>)
-  TAVRO_UNSCRIPTED(types::BlockInfo, get_block, std::uint64_t, std::optional<std::string>)
-#undef TAVRO_UNSCRIPTED
 
  private:
   asio::awaitable<void> pause() const { return pause(delay); }
