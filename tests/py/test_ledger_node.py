@@ -545,6 +545,28 @@ def test_accounts_by_owner_are_paged_by_cursor(node):
                        "executable": False, "rentEpoch": 0, "space": 4}
 
 
+def test_a_minimum_context_slot_ahead_of_the_ledger_is_refused(node):
+    slot = result(node, "getBlockHeight", [{"version": 0, "minContextSlot": None}])
+    assert result(node, "getBlockHeight", [{"version": 0, "minContextSlot": slot}]) == slot
+    assert rpc(node, "getBlockHeight", [{"version": 0, "minContextSlot": slot + 1}])["error"] == \
+        {"code": -32016, "message": "Minimum context slot has not been reached"}
+
+
+def test_a_data_slice_cuts_the_account_data(node):
+    owner = SigningKey.generate().verify_key.encode()
+    payer, payer_key = funded(node, 10**9)
+    account = SigningKey.generate()
+    key = bytes(account.verify_key)
+    tx, signature = signed([payer, account], [create_account(payer_key, key, 1, 6, owner)],
+                           prefix_of(node))
+    send(node, tx)
+    final_status(node, signature)
+    value = result(node, "getAccountInfo", [{"version": 0, "address": b58encode(key), "config": {
+        "dataSlice": {"offset": 4, "length": 10}, "minContextSlot": None}}])["value"]
+    assert value["data"] == [base64.b64encode(bytes(2)).decode(), "base64"]
+    assert value["space"] == 6
+
+
 # Every method the client calls, with the params its requests carry: each gets a result.
 CLIENT_CALLS = [
     ("getBlocks", [{"version": 0, "startSlot": 0, "endSlot": None}]),

@@ -1,7 +1,7 @@
 """JSON-RPC methods that read accounts."""
 
-from .replies import (INVALID_PARAMS, RpcError, account_json, context, key_param, record_param,
-                      uint_param)
+from .replies import (INVALID_PARAMS, RpcError, account_json, check_min_context_slot, context,
+                      key_param, record_param, uint_param)
 from .state import rent_exempt_minimum
 from .wire import b58encode
 
@@ -12,8 +12,12 @@ def get_balance(ledger, params):
 
 
 def get_account_info(ledger, params):
-    account = ledger.accounts.get(key_param(record_param(params, "address")["address"]))
-    return {"context": context(ledger), "value": account_json(account) if account else None}
+    record = record_param(params, "address")
+    config = record.get("config") or {}
+    check_min_context_slot(ledger, config)
+    account = ledger.accounts.get(key_param(record["address"]))
+    return {"context": context(ledger),
+            "value": account_json(account, config.get("dataSlice")) if account else None}
 
 
 def get_multiple_accounts(ledger, params):

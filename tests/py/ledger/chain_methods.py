@@ -2,13 +2,13 @@
 
 import time
 
-from .replies import (INVALID_PARAMS, NOT_FOUND, RpcError, context, key_param, meta_json,
-                      record_param, transaction_json, uint_param)
+from .replies import (INVALID_PARAMS, NOT_FOUND, RpcError, check_min_context_slot, context,
+                      key_param, meta_json, record_param, transaction_json, uint_param)
 from .state import SLOTS_PER_EPOCH
 
 
 def get_block_height(ledger, params):
-    record_param(params)
+    check_min_context_slot(ledger, record_param(params))
     return ledger.slot
 
 
@@ -45,7 +45,7 @@ def is_blockhash_valid(ledger, params):
 
 
 def get_epoch_info(ledger, params):
-    record_param(params)
+    check_min_context_slot(ledger, record_param(params).get("config"))
     return {"absoluteSlot": ledger.slot, "blockHeight": ledger.slot, "epoch": ledger.epoch,
             "slotIndex": ledger.slot % SLOTS_PER_EPOCH, "slotsInEpoch": SLOTS_PER_EPOCH,
             "transactionCount": len(ledger.order)}

@@ -13,6 +13,7 @@ from .wire import b58encode, decode_key
 API_VERSION = "1.0.0"
 INVALID_PARAMS = -32602  # also for a transaction that does not decode
 NOT_FOUND = -32004  # no such transaction, block or subscription
+MIN_CONTEXT_SLOT_NOT_REACHED = -32016
 
 
 class RpcError(Exception):
@@ -46,15 +47,26 @@ def uint_param(value, name):
     return value
 
 
+def check_min_context_slot(ledger, config):
+    """A reply from before the slot the caller has already seen is refused."""
+    wanted = (config or {}).get("minContextSlot")
+    if wanted is not None and uint_param(wanted, "minContextSlot") > ledger.slot:
+        raise RpcError(MIN_CONTEXT_SLOT_NOT_REACHED, "Minimum context slot has not been reached")
+
+
 def context(ledger):
     return {"slot": ledger.slot, "api_version": API_VERSION}
 
 
-def account_json(account):
+def account_json(account, data_slice=None):
+    data = account.data
+    if data_slice:
+        offset = uint_param(data_slice.get("offset"), "offset")
+        data = data[offset:offset + uint_param(data_slice.get("length"), "length")]
     return {
         "nubrel": account.balance,
         "owner": b58encode(account.owner),
-        "data": [base64.b64encode(account.data).decode(), "base64"],
+        "data": [base64.b64encode(data).decode(), "base64"],
         "executable": account.executable,
         "rentEpoch": 0,
         "space": len(account.data),
