@@ -290,13 +290,24 @@ TEST_F(Deploy, AFailedSendEndsTheDeploymentWithoutAwaitingTheOpenBatch) {
   EXPECT_EQ(log.status_requests, 0);
 }
 
+// "name=value name=value" of an entry's fields.
+std::string fields_text(const core::diag::Capture::Entry& entry) {
+  std::string out;
+  for (const auto& field : entry.fields) {
+    out += (out.empty() ? "" : " ") + field.name + "=" + field.value;
+  }
+  return out;
+}
+
 TEST_F(Deploy, TheEventsAndSpansFollowTheRun) {
   core::diag::Capture capture(core::diag::Level::Info, "tavro_cdk::program");
   auto deployment = of_size(3701);
   ASSERT_TRUE(deploy(deployment).has_value());
   std::vector<std::string> seen;
+  std::vector<std::string> counts;
   for (const auto& entry : capture.entries()) {
     using core::diag::RecordKind;
+    EXPECT_EQ(entry.target, "tavro_cdk::program::deployment");
     const char* kind = entry.kind == RecordKind::Event       ? ""
                        : entry.kind == RecordKind::SpanOpen  ? "open "
                        : entry.kind == RecordKind::SpanClose ? "close "
@@ -304,7 +315,19 @@ TEST_F(Deploy, TheEventsAndSpansFollowTheRun) {
     if (kind != nullptr) {
       seen.push_back(kind + entry.message);
     }
+    if (entry.message == "Program data loaded" || entry.message == "Confirming chunk batch" ||
+        entry.message == "Writing program chunks with batched confirmation" ||
+        (entry.message == "write_chunk" && entry.kind == RecordKind::SpanOpen)) {
+      counts.push_back(entry.message + ": " + fields_text(entry));
+    }
   }
+  EXPECT_EQ(counts, (std::vector<std::string>{
+                        "Program data loaded: data_size=3701",
+                        "Writing program chunks with batched confirmation: total_chunks=2 batch_size=25",
+                        "write_chunk: chunk_index=0",
+                        "write_chunk: chunk_index=1",
+                        "Confirming chunk batch: batch_num=0 batch_size=2",
+                    }));
   EXPECT_EQ(seen, (std::vector<std::string>{
                       "Program will be deployed",
                       "Program data loaded",
