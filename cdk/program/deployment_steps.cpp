@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "cdk/program/chunk_batch.hpp"
 #include "cdk/program/diagnostics.hpp"
 #include "cdk/program/valid_from.hpp"
 #include "core/diagnostics.hpp"

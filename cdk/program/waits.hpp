@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 
 #include <boost/asio/awaitable.hpp>
 
@@ -44,13 +43,5 @@ asio::awaitable<Result<void>> wait_for_transaction_confirmation(const rpc::RpcCl
 asio::awaitable<Result<void>> wait_for_chunk_processed(const rpc::RpcClient& client, sdk::Signature signature,
                                                        std::uint64_t chunk_index, std::uint32_t max_retries,
                                                        std::uint64_t base_delay_ms, std::uint64_t max_delay_ms);
-
-// Confirms a batch of chunk writes: signature i wrote chunk
-// `first_chunk_index` + i. Every wait runs at once, interleaved on one
-// strand of the caller's executor (no thread of their own); the first wait
-// to fail ends the batch with its error and the others are dropped.
-asio::awaitable<Result<void>> confirm_chunk_batch(const rpc::RpcClient& client,
-                                                  std::span<const sdk::Signature> signatures,
-                                                  std::uint64_t first_chunk_index, RetrySettings settings);
 
 }  // namespace tavro::cdk::program

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "cdk/program/backoff.hpp"
+#include "cdk/program/chunk_batch.hpp"
 #include "cdk/program/waits.hpp"
 #include "core/diagnostics.hpp"
 #include "program_fake_client.hpp"
