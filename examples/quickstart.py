@@ -1,7 +1,8 @@
 """The kit's main job: keys from a fresh mnemonic, a signature made and
 checked, a transfer instruction, a keyring kept in a password-encrypted file
-signing a transfer that a node confirms, and a secret encrypted to the
-network's threshold key. Run it with `bash scripts/example.sh`.
+signing a transfer that a node confirms, a secret encrypted to the network's
+threshold key, and a program deployed, invoked and its invocation simulated.
+Run it with `bash scripts/example.sh`.
 
 Every operation that needs a ledger runs against a local stand-in node (the
 one the tests use), which the example starts on the loopback interface and
@@ -92,6 +93,34 @@ def main():
         payload = tavro.encrypt_secret("my api token", public_key, sk_pub)
         print(f"   Threshold key: {sk_pub!r}")
         print(f"   Encrypted secret: {len(payload)} bytes, readable only by the network")
+
+        print("7. A program deployed, invoked, and an invocation simulated")
+        with tempfile.TemporaryDirectory() as folder:
+            # A small RISC-V image: the magic "PVM" and a zero byte, then its
+            # code (filler here: the stand-in node keeps programs, it does not
+            # run them). 5124 bytes go up in two chunks.
+            program_file = os.path.join(folder, "demo.pvm")
+            with open(program_file, "wb") as out:
+                out.write(b"PVM\0" + bytes(range(256)) * 20)
+            program = tavro.PyProgramDeployment(program_file).deploy_with_keyring(client, signer)
+        account = client.get_account_info(program)
+        print(f"   Program address: {program}")
+        print(f"   Program account: {account['space']} bytes, executable {account['executable']}")
+
+        invocation = tavro.PyProgramInvocation(program)
+        invocation.add_readonly_account(recipient)
+        invocation.with_data(b"hello")
+        invocation_signature = invocation.invoke_with_keyring(client, signer)
+        print(f"   Invocation signature: {invocation_signature}")
+        invoked = client.confirm_transaction(invocation_signature)
+        print(f"   Invocation executed: {invoked['executed']}")
+
+        simulation = tavro.PyProgramInvocation(program)
+        simulation.with_data(b"hello")
+        # The simulation writes its line straight to descriptor 1: what
+        # Python has buffered goes out first.
+        sys.stdout.flush()
+        simulation.simulate_with_keyring(signer)
 
 
 if __name__ == "__main__":

@@ -11,6 +11,8 @@
 #include "py/toolkit/handle.hpp"
 #include "py/key_functions.hpp"
 #include "py/keyring_classes.hpp"
+#include "py/program_deployment.hpp"
+#include "py/program_invocation.hpp"
 #include "py/provider_classes.hpp"
 #include "py/rpc_client.hpp"
 #include "py/tavro_exception.hpp"
@@ -46,10 +48,9 @@ constexpr unsigned long long kNubrelPerTvr = 1'000'000'000;
 Ref file_storage_available() { return Ref::borrow(Py_True); }
 Ref nubrel_per_tvr() { return check(Ref::steal(PyLong_FromUnsignedLongLong(kNubrelPerTvr))); }
 
-// Rows still commented out are added, in place, together with their
-// definitions; each file declares what its rows point at in its header
-// (`extern const FunctionDef sign_function;`, `struct PyHash { static
-// PyTypeObject* python_type(); ... };`).
+// Each file declares what its rows point at in its header (`extern const
+// FunctionDef sign_function;`, `struct PyHash { static PyTypeObject*
+// python_type(); ... };`).
 const Row kRows[] = {
     function_row(get_localnet_url_function),                     //  1 get_localnet_url
     function_row(get_devnet_url_function),                       //  2 get_devnet_url
@@ -73,8 +74,8 @@ const Row kRows[] = {
     class_row(&PyFileWalletProvider::python_type),               // 20 FileWalletProvider
     class_row(&PyHttpRpcClient::python_type),                    // 21 PyHttpRpcClient
     class_row(&PyTransactionBuilder::python_type),               // 22 PyTransactionBuilder
-    // class_row(&PyProgramDeployment::python_type),             // 23 PyProgramDeployment
-    // class_row(&PyProgramInvocation::python_type),             // 24 PyProgramInvocation
+    class_row(&PyProgramDeployment::python_type),                // 23 PyProgramDeployment
+    class_row(&PyProgramInvocation::python_type),                // 24 PyProgramInvocation
     class_row(&PyLoaderType::python_type),                       // 25 PyLoaderType
     class_row(&PyConfig::python_type),                           // 26 PyConfig
     constant_row("FILE_STORAGE_AVAILABLE", &file_storage_available),  // 27

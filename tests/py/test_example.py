@@ -44,6 +44,16 @@ def test_quickstart_runs_and_reports_each_step():
     assert "Recipient balance: 1500000000 nubrel" in lines
     assert "Encrypted secret: 137 bytes, readable only by the network" in lines
 
+    # Step 7: the program's account holds its 5124 bytes behind the loader's
+    # 48-byte header; the invocation is confirmed; the simulation's line comes last.
+    program = next(line for line in lines if line.startswith("Program address: ")).rpartition(" ")[2]
+    assert len(tavro.PyPublicKey.from_string(program).to_bytes()) == 32
+    assert "Program account: 5172 bytes, executable True" in lines
+    invocation = next(line for line in lines if line.startswith("Invocation signature: ")).rpartition(" ")[2]
+    assert len(tavro.PySignature.from_string(invocation).to_bytes()) == 64
+    assert "Invocation executed: True" in lines
+    assert lines[-1] == "Program invocation simulation passed"
+
     # The phrase is a secret: no run of 12 word-list words appears.
     words = set(Mnemonic("english").wordlist)
     run = longest = 0

@@ -10,8 +10,7 @@ import pytest
 
 import _tavro_py_cdk
 
-# The module's names in registration order. Rows whose definitions are not
-# built yet are commented out in place.
+# The module's names in registration order.
 REGISTERED_NAMES = [
     "get_localnet_url",
     "get_devnet_url",
@@ -35,8 +34,8 @@ REGISTERED_NAMES = [
     "FileWalletProvider",
     "PyHttpRpcClient",
     "PyTransactionBuilder",
-    # "PyProgramDeployment",
-    # "PyProgramInvocation",
+    "PyProgramDeployment",
+    "PyProgramInvocation",
     "PyLoaderType",
     "PyConfig",
     "FILE_STORAGE_AVAILABLE",
@@ -81,8 +80,8 @@ CLASSES = {
     "FileWalletProvider": ("(base_dir)", "Deprecated: Use PyFileKeyringProvider instead", True, False),
     "PyHttpRpcClient": ("(url)", "Python-compatible wrapper for HttpRpcClient", True, False),
     "PyTransactionBuilder": ("(payer, valid_from, config_hash_prefix)", "Python-compatible wrapper for TransactionBuilder", True, False),
-    # "PyProgramDeployment": ("(program_path)", "Python-compatible wrapper for ProgramDeployment", True, False),
-    # "PyProgramInvocation": ("(program_id)", "Python-compatible wrapper for ProgramInvocation", True, False),
+    "PyProgramDeployment": ("(program_path)", "Python-compatible wrapper for ProgramDeployment", True, False),
+    "PyProgramInvocation": ("(program_id)", "Python-compatible wrapper for ProgramInvocation", True, False),
     "PyLoaderType": (None, "Python-compatible enum for LoaderType", False, False),
     "PyConfig": ("(network=None)", "Simple configuration class for Python CDK", True, False),
 }
