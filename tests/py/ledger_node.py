@@ -53,7 +53,7 @@ The ledger
     "getTransaction" counts one) answer "not yet executed": a status entry
     {"slot", "err": null, "executed": false} and a "getTransaction" reply with
     "block_height" 0. Afterwards the entry is {"slot", "err": E or null,
-    "executed": E is null}. An unknown signature has the pending entry in
+    "executed": E is null}. An unknown signature has a null entry in
     "getSignatureStatuses" and the JSON-RPC error -32004 in "getTransaction".
 
 Control: POST /control with a JSON object {"command": NAME, ...args}; the reply

@@ -175,8 +175,9 @@ def test_a_transfer_moves_the_amount_and_charges_the_fee_once_its_status_settles
     tx, signature = signed([payer], [transfer(source, target, 300_000)], prefix_of(node))
     assert send(node, tx) == signature
 
-    assert statuses(node, signature) == [{"slot": statuses(node, "x")[0]["slot"], "err": None,
-                                          "executed": False}]
+    [pending, unknown] = statuses(node, signature, b58encode(bytes(64)))
+    assert pending == {"slot": pending["slot"], "err": None, "executed": False}
+    assert unknown is None
     settled = final_status(node, signature)
     assert settled["executed"] is True and settled["err"] is None
     assert balance(node, source) == 1_000_000 - 300_000 - FEE

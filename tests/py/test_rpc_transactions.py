@@ -200,9 +200,7 @@ def test_signature_statuses(remote, node, settled):
 def test_a_signature_the_node_does_not_know_fails_the_statuses(remote, node, settled):
     _, _, signature = settled
     unknown = base58.b58encode(bytes(range(64))).decode()
-    # A node that does not know a signature answers null in its place.
-    node.control("script", method="getSignatureStatuses", count=1, reply={"result": {
-        "context": {"slot": 3}, "value": [{"slot": 3, "err": None, "executed": True}, None]}})
+    # The node answers null in place of a signature it has never seen.
     with pytest.raises(Raised) as raised:
         remote.evaluate("client.get_signature_statuses([a, b])", a=signature, b=unknown)
     assert raised.value.text.startswith("[Network:2003] Failed to parse result: ")

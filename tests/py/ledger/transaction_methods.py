@@ -61,9 +61,12 @@ def get_signature_statuses(ledger, params):
         raise RpcError(INVALID_PARAMS, "Invalid params: `signatures` must be a list")
     value = []
     for signature in signatures:
-        record = ledger.poll(signature) if isinstance(signature, str) else None
+        if not isinstance(signature, str) or signature not in ledger.records:
+            # A signature the ledger has never seen has no status at all.
+            value.append(None)
+            continue
+        record = ledger.poll(signature)
         if record is None:
-            # Not yet executed, or not known at all: never a null entry.
             value.append({"slot": ledger.slot, "err": None, "executed": False})
         else:
             value.append({"slot": record.slot, "err": record.err,
