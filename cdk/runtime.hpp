@@ -4,7 +4,6 @@
 #include <exception>
 #include <expected>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,8 +14,13 @@
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+
+#include "cdk/blocking_handover.hpp"
 
 namespace tavro::cdk {
 
@@ -87,25 +91,32 @@ std::expected<Runtime*, std::string> get_shared_runtime();
 // the result. Must not be called from one of the runtime's own workers.
 template <class T>
 T block_on(Runtime& runtime, asio::awaitable<T> operation) {
-  // Shared with the coroutine so that the promise outlives the moment the
-  // waiting thread wakes up and returns.
-  auto promise = std::make_shared<std::promise<T>>();
-  std::future<T> result = promise->get_future();
-  auto deliver = [](asio::awaitable<T> op, std::shared_ptr<std::promise<T>> out) -> asio::awaitable<void> {
-    if constexpr (std::is_void_v<T>) {
-      co_await std::move(op);
-      out->set_value();
-    } else {
-      out->set_value(co_await std::move(op));
+  // Shared with the coroutine, which still touches it after the waiting
+  // thread may have woken up and returned.
+  auto handover = std::make_shared<detail::Handover<T>>();
+  auto deliver = [](asio::awaitable<T> op, std::shared_ptr<detail::Handover<T>> out) -> asio::awaitable<void> {
+    const struct Abandon {
+      detail::Handover<T>& handover;
+      ~Abandon() { handover.abandon(); }
+    } abandon{*out};
+    try {
+      // Already on a worker, so this resumes at once; but it counts as a
+      // switch of context, and co_spawn then skips the extra post with which
+      // it would otherwise finish a coroutine that never suspended: a post
+      // that wakes a second, idle worker for nothing.
+      co_await asio::dispatch(asio::use_awaitable);
+      if constexpr (std::is_void_v<T>) {
+        co_await std::move(op);
+        out->set_value();
+      } else {
+        out->set_value(co_await std::move(op));
+      }
+    } catch (...) {
+      out->set_exception(std::current_exception());
     }
   };
-  asio::co_spawn(runtime.executor(), deliver(std::move(operation), promise),
-                 [promise](std::exception_ptr error) {
-                   if (error) {
-                     promise->set_exception(error);
-                   }
-                 });
-  return result.get();
+  asio::co_spawn(runtime.executor(), deliver(std::move(operation), handover), asio::detached);
+  return handover->take();
 }
 
 }  // namespace tavro::cdk
