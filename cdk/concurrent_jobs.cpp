@@ -9,6 +9,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/deferred.hpp>
 #include <boost/asio/experimental/parallel_group.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -28,6 +29,10 @@ struct Shared {
 // Takes indices in increasing order until none is left below the lowest
 // failure seen so far.
 asio::awaitable<void> runner(Shared& shared) {
+  // co_spawn from a worker starts the coroutine on the spot, so that each
+  // runner would finish every job before the next one were even spawned:
+  // queue it instead, for whichever worker is free.
+  co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
   for (;;) {
     const std::size_t index = shared.next.fetch_add(1, std::memory_order_relaxed);
     if (index >= shared.count || index > shared.first_failure.load(std::memory_order_relaxed)) {
