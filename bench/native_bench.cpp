@@ -1,25 +1,35 @@
-// Times the native hot paths: Base58, signing, message building, BLAKE3 and
-// JSON reading. Prints nanoseconds per operation; compare runs of the
-// same build on the same machine (or count instructions with
-// `valgrind --tool=callgrind build/bench/tavro_bench`).
+// Times the native hot paths: Base58, signing, verification, message
+// building, BLAKE3, key derivation and JSON reading. Prints nanoseconds per
+// operation; compare runs of the same build on the same machine (or count
+// instructions with `valgrind --tool=callgrind build/bench/tavro_bench`).
+// An argument runs only the measures whose names contain it
+// (bench/python_bench.py runs them one at a time, between its peers).
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "cdk/kdf.hpp"
 #include "cdk/transaction/builder.hpp"
 #include "cdk/types/transaction.hpp"
 #include "json/text_reader.hpp"
 #include "core/base58.hpp"
 #include "sdk/blake3.hpp"
 #include "sdk/keypair.hpp"
+#include "sdk/lenient_verify.hpp"
 
 namespace {
 
+const char* only = nullptr;
+
 template <class Work>
 void measure(const char* name, std::size_t iterations, Work&& work) {
+  if (only != nullptr && std::strstr(name, only) == nullptr) {
+    return;
+  }
   work();  // warm up
   const auto start = std::chrono::steady_clock::now();
   for (std::size_t i = 0; i < iterations; ++i) {
@@ -37,8 +47,11 @@ void keep(const T& value) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   using namespace tavro;
+  if (argc > 1) {
+    only = argv[1];
+  }
 
   const auto keypair = sdk::Keypair::generate();
   const std::string text = keypair.pubkey().to_string();
@@ -47,6 +60,15 @@ int main() {
 
   const std::vector<std::uint8_t> message(200, 0x42);
   measure("ed25519 sign (200 bytes)", 20000, [&] { keep(keypair.sign_message(message)); });
+  const auto signature = keypair.sign_message(message);
+  measure("ed25519 verify (200 bytes)", 20000, [&] { keep(sdk::verify_lenient(keypair.pubkey(), message, signature)); });
+
+  const std::vector<std::uint8_t> password(12, 'p');
+  const std::vector<std::uint8_t> salt(16, 's');
+  std::vector<std::uint8_t> key(32);
+  measure("pbkdf2-hmac-sha256 (100000 rounds)", 20, [&] {
+    keep(cdk::pbkdf2_hmac("SHA256", password, salt, 100000, key));
+  });
 
   cdk::transaction::TransactionBuilder builder(keypair.pubkey(), 0, 0);
   for (std::uint8_t i = 0; i < 32; ++i) {
