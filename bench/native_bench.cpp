@@ -15,6 +15,7 @@
 #include "cdk/kdf.hpp"
 #include "cdk/transaction/builder.hpp"
 #include "cdk/types/transaction.hpp"
+#include "json/record.hpp"
 #include "json/text_reader.hpp"
 #include "core/base58.hpp"
 #include "sdk/blake3.hpp"
@@ -89,6 +90,9 @@ int main(int argc, char** argv) {
   infos += "]";
   measure("parse + read 1000 signature infos", 200, [&] {
     keep(cdk::types::SignatureInfo::list_from_json(json::parse(infos).value()));
+  });
+  measure("read 1000 signature infos in one pass", 200, [&] {
+    keep(json::from_json_str<std::vector<cdk::types::SignatureInfo>>(infos));
   });
   return 0;
 }
