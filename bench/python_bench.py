@@ -10,9 +10,10 @@ of the module, never an installed copy:
     PYTHONPATH=build/dev/python python3 bench/python_bench.py [--rounds N] [--pairs N]
         [--native build/bench/bench/tavro_bench]
 
-The node reply measure reads the reply in native code (the Python client has
-no such call yet): it runs tavro_bench for that one measure, so it needs
---native, and orjson (requirements-dev.txt) for its peer.
+Measures the module offers no call for are timed by tavro_bench, one measure
+per run, and need --native: bare PBKDF2, and the node reply, read as the RPC
+client does today (a value tree, then the records) and in one pass with the
+text reader; the reply's peer is orjson (requirements-dev.txt).
 """
 
 import argparse
@@ -82,8 +83,8 @@ def per_call(function, calls):
     return (time.perf_counter() - start) / calls
 
 
-def native_reply_seconds(native):
-    output = subprocess.run([native, "signature infos"], capture_output=True, text=True, check=True).stdout
+def native_seconds(native, measure):
+    output = subprocess.run([native, measure], capture_output=True, text=True, check=True).stdout
     match = re.search(r"([0-9.]+) ns/op", output)
     if not match:
         raise RuntimeError(f"unexpected output of {native}: {output!r}")
@@ -114,7 +115,12 @@ def measures(args, folder):
     write_keyring(folder, "many", args.pairs)
     salt = os.urandom(16)
 
-    result = [
+    result = []
+    if args.native:
+        result.append(("PBKDF2-HMAC-SHA256, 100000 rounds (native)",
+                       lambda: native_seconds(args.native, "pbkdf2-hmac-sha256 (100000 rounds)"),
+                       lambda: per_call(lambda: password_key(PASSWORD, salt), 10), 1.2))
+    result += [
         ("PBKDF2-HMAC-SHA256, 100000 rounds (ours: load of a 1-pair keyring)",
          lambda: per_call(lambda: provider.load("one", PASSWORD), 10),
          lambda: per_call(lambda: password_key(PASSWORD, salt), 10), 1.2),
@@ -141,8 +147,11 @@ def measures(args, folder):
             print("orjson is not installed (requirements-dev.txt): the node reply measure is left out\n")
         else:
             text = signature_infos_text()
-            result.append(("node reply of 1000 signature infos, text to records (native)",
-                           lambda: native_reply_seconds(args.native),
+            result.append(("node reply of 1000 signature infos, text to tree to records (native)",
+                           lambda: native_seconds(args.native, "parse + read 1000 signature infos"),
+                           lambda: per_call(lambda: orjson.loads(text), 200), 0.75))
+            result.append(("node reply of 1000 signature infos, text to records in one pass (native)",
+                           lambda: native_seconds(args.native, "read 1000 signature infos in one pass"),
                            lambda: per_call(lambda: orjson.loads(text), 200), 0.75))
     else:
         print("no --native program: the node reply measure is left out\n")
@@ -159,7 +168,7 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         folder = pathlib.Path(folder)
         print(f"{os.cpu_count()} processors, load average {os.getloadavg()[0]:.1f}; {args.rounds} rounds\n")
-        print(f"{'measure':<68} {'ours':>10} {'peer':>10} {'peer/ours':>9} {'goal':>6}")
+        print(f"{'measure':<74} {'ours':>10} {'peer':>10} {'peer/ours':>9} {'goal':>6}")
         for name, ours, peer, goal in measures(args, folder):
             ratios, ours_times, peer_times = [], [], []
             for round_index in range(args.rounds):
@@ -171,16 +180,16 @@ def main():
                 peer_times.append(peer_time)
                 ratios.append(peer_time / ours_time)
             goal_text = f">={goal}" if goal else ""
-            print(f"{name:<68} {show(statistics.median(ours_times)):>10} {show(statistics.median(peer_times)):>10} "
+            print(f"{name:<74} {show(statistics.median(ours_times)):>10} {show(statistics.median(peer_times)):>10} "
                   f"{statistics.median(ratios):>9.2f} {goal_text:>6}", flush=True)
 
         exists = tavro.FileKeyringProvider(str(folder)).exists
         memory_exists = tavro.InMemoryKeyringProvider().exists
         calls = [per_call(lambda: exists("one"), 20000) for _ in range(args.rounds)]
         memory_calls = [per_call(lambda: memory_exists("one"), 20000) for _ in range(args.rounds)]
-        print(f"{'a provider call that does no work: file exists':<68} {show(statistics.median(calls)):>10}"
+        print(f"{'a provider call that does no work: file exists':<74} {show(statistics.median(calls)):>10}"
               f" {'-':>10} {'-':>9} {'<=5us':>6}")
-        print(f"{'a provider call that does no work: in-memory exists':<68} "
+        print(f"{'a provider call that does no work: in-memory exists':<74} "
               f"{show(statistics.median(memory_calls)):>10} {'-':>10} {'-':>9} {'<=5us':>6}")
 
 
