@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <future>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -12,15 +13,23 @@
 
 namespace tavro::cdk::detail {
 
+// A pause between two looks at a flag another core is about to set.
+inline void cpu_relax() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
 // The hand-over of one operation's outcome from the runtime worker that
 // completes it to the thread blocked in block_on.
 //
 // A call that does no work comes back within microseconds, sooner than a
 // sleeping thread is woken: the waiting thread first watches the flag for a
 // short while, and sleeps (futex) only after that. The worker then pays a
-// wake-up only for a waiter that really sleeps, so a short call crosses with
-// the one unavoidable wake-up of the worker. The outcome is written before
-// the flag is raised (release) and read after it is seen (acquire).
+// wake-up only for a waiter that really sleeps. The outcome is written
+// before the flag is raised (release) and read after it is seen (acquire).
 template <class T>
 class Handover {
  public:
@@ -41,6 +50,7 @@ class Handover {
 
   // For an operation destroyed before it finished (its runtime went away):
   // the waiter gets std::future_error(broken_promise) instead of waiting on.
+  // Called by the producer only.
   void abandon() noexcept {
     if (ready_.load(std::memory_order_relaxed) != kReady) {
       set_exception(std::make_exception_ptr(std::future_error(std::future_errc::broken_promise)));
@@ -67,21 +77,13 @@ class Handover {
     }
   }
 
-  static void relax() noexcept {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-  }
-
   void wait() noexcept {
     const auto give_up = std::chrono::steady_clock::now() + kWatchFor;
     for (unsigned spins = 1;; ++spins) {
       if (ready_.load(std::memory_order_acquire) == kReady) {
         return;
       }
-      relax();
+      cpu_relax();
       if (spins % 64 == 0 && std::chrono::steady_clock::now() >= give_up) {
         break;
       }
@@ -100,6 +102,28 @@ class Handover {
   std::atomic<std::uint32_t> ready_{kPending};
   std::conditional_t<std::is_void_v<T>, std::monostate, std::optional<T>> value_;
   std::exception_ptr error_;
+};
+
+// The producer's share of a hand-over, kept in the coroutine that delivers
+// the outcome. It outlives the moment the waiter wakes up and returns, and
+// when the coroutine is destroyed without having published (dropped unrun
+// or cut short with its runtime), it tells the waiter so.
+template <class T>
+class Delivery {
+ public:
+  explicit Delivery(std::shared_ptr<Handover<T>> handover) noexcept : handover_(std::move(handover)) {}
+  Delivery(Delivery&&) noexcept = default;
+  Delivery& operator=(Delivery&&) = delete;
+  ~Delivery() {
+    if (handover_) {
+      handover_->abandon();
+    }
+  }
+
+  Handover<T>* operator->() const noexcept { return handover_.get(); }
+
+ private:
+  std::shared_ptr<Handover<T>> handover_;
 };
 
 }  // namespace tavro::cdk::detail

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <exception>
 #include <expected>
@@ -45,8 +46,28 @@ class Runtime {
   executor_type executor() noexcept { return context_.get_executor(); }
   std::size_t workers() const noexcept { return threads_.size(); }
 
+  // The hand-off of blocking calls to a worker that is awake (block_on).
+  //
+  // Waking a sleeping worker is most of what a short blocking call costs,
+  // and programs tend to make such calls one after another. So the worker
+  // that has just finished one watches for the next for a short while
+  // (`watch_for_next_call`, at most one worker at a time); a call made
+  // meanwhile is handed straight to it (`hand_to_watching_worker`), which
+  // starts it as soon as it is back in the io_context, with no wake-up.
+  // Without a watching worker the call is posted as usual.
+  bool hand_to_watching_worker(asio::awaitable<void>& operation);
+  void watch_for_next_call() noexcept;
+
  private:
   void stop_and_join() noexcept;
+
+  struct Parcel {
+    asio::awaitable<void> operation;
+  };
+  // nullptr: nobody watches; kWatching: a worker watches; else a handed call.
+  static inline Parcel* const kWatching = reinterpret_cast<Parcel*>(alignof(Parcel));
+  std::atomic<Parcel*> watched_slot_{nullptr};
+  bool watching_pays_ = true;  // false with one processor: the watcher would hold up the caller
 
   asio::io_context context_;
   asio::executor_work_guard<executor_type> work_;
@@ -91,14 +112,8 @@ std::expected<Runtime*, std::string> get_shared_runtime();
 // the result. Must not be called from one of the runtime's own workers.
 template <class T>
 T block_on(Runtime& runtime, asio::awaitable<T> operation) {
-  // Shared with the coroutine, which still touches it after the waiting
-  // thread may have woken up and returned.
   auto handover = std::make_shared<detail::Handover<T>>();
-  auto deliver = [](asio::awaitable<T> op, std::shared_ptr<detail::Handover<T>> out) -> asio::awaitable<void> {
-    const struct Abandon {
-      detail::Handover<T>& handover;
-      ~Abandon() { handover.abandon(); }
-    } abandon{*out};
+  auto deliver = [](asio::awaitable<T> op, detail::Delivery<T> out, Runtime& on) -> asio::awaitable<void> {
     try {
       // Already on a worker, so this resumes at once; but it counts as a
       // switch of context, and co_spawn then skips the extra post with which
@@ -114,8 +129,12 @@ T block_on(Runtime& runtime, asio::awaitable<T> operation) {
     } catch (...) {
       out->set_exception(std::current_exception());
     }
+    on.watch_for_next_call();
   };
-  asio::co_spawn(runtime.executor(), deliver(std::move(operation), handover), asio::detached);
+  asio::awaitable<void> delivery = deliver(std::move(operation), detail::Delivery<T>(handover), runtime);
+  if (!runtime.hand_to_watching_worker(delivery)) {
+    asio::co_spawn(runtime.executor(), std::move(delivery), asio::detached);
+  }
   return handover->take();
 }
 
