@@ -1,9 +1,8 @@
 #include "json/errors.hpp"
 
-#include <charconv>
+#include "json/writer.hpp"
+
 #include <cmath>
-#include <cstdlib>
-#include <system_error>
 
 #include <fmt/format.h>
 
@@ -44,66 +43,6 @@ void append_quoted(std::string& out, std::string_view text) {
 std::string quoted(std::string_view text) {
   std::string out;
   append_quoted(out, text);
-  return out;
-}
-
-std::string format_float(double value) {
-  if (std::isnan(value)) {
-    return "NaN";
-  }
-  if (std::isinf(value)) {
-    return value < 0 ? "-inf" : "inf";
-  }
-  // Shortest round-trip digits in scientific form: "[-]d[.ddd]e[+-]xx".
-  char buffer[64];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                       std::chars_format::scientific);
-  if (ec != std::errc{}) {
-    return "NaN";
-  }
-  std::string_view sci(buffer, static_cast<std::size_t>(end - buffer));
-  std::string out;
-  if (sci.front() == '-') {
-    out += '-';
-    sci.remove_prefix(1);
-  }
-  const auto e = sci.find('e');
-  std::string digits;
-  for (char c : sci.substr(0, e)) {
-    if (c != '.') {
-      digits += c;
-    }
-  }
-  const int exponent = std::atoi(std::string(sci.substr(e + 1)).c_str());
-  // The value is 0.d1d2d3... * 10^point.
-  const int length = static_cast<int>(digits.size());
-  const int point = exponent + 1;
-  if (0 <= exponent && point <= 16 && length <= point) {
-    // 1234e7 -> 12340000000.0
-    out += digits;
-    out.append(static_cast<std::size_t>(point - length), '0');
-    out += ".0";
-  } else if (0 < point && point <= 16) {
-    // 1234e-2 -> 12.34
-    out += digits.substr(0, static_cast<std::size_t>(point));
-    out += '.';
-    out += digits.substr(static_cast<std::size_t>(point));
-  } else if (-5 < point && point <= 0) {
-    // 1234e-6 -> 0.001234
-    out += "0.";
-    out.append(static_cast<std::size_t>(-point), '0');
-    out += digits;
-  } else if (length == 1) {
-    // 1e30
-    out += digits;
-    out += fmt::format("e{}", exponent);
-  } else {
-    // 1234e30 -> 1.234e33
-    out += digits.front();
-    out += '.';
-    out += digits.substr(1);
-    out += fmt::format("e{}", exponent);
-  }
   return out;
 }
 

@@ -42,10 +42,6 @@ struct Unexpected {
 // characters escaped by a backslash (\n, \t, \r, \0, else \u{hex}).
 std::string quoted(std::string_view text);
 
-// The shortest decimal text that reads back as `value`, with ".0" added when
-// neither a decimal point nor an exponent is written: 1.0, 2.5, 1e21, 1e-7.
-std::string format_float(double value);
-
 // The error texts of typed reading, word for word.
 namespace texts {
 std::string missing_field(std::string_view key);

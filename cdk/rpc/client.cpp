@@ -1,10 +1,10 @@
 #include "cdk/rpc/client.hpp"
 
-#include "cdk/rpc/conversions.hpp"
 #include "cdk/rpc/reply.hpp"
 #include "cdk/runtime.hpp"
 #include "core/diagnostics.hpp"
 #include "core/panic.hpp"
+#include "json/writer.hpp"
 
 namespace tavro::cdk::rpc {
 
@@ -32,16 +32,27 @@ core::diag::Span call_span(std::string_view method) {
 
 }  // namespace detail
 
-HttpRpcClient::HttpRpcClient(std::string url)
-    : HttpRpcClient(std::move(url), shared_executor(), proxy_settings_from_environment()) {}
+std::shared_ptr<HttpRpcClient> HttpRpcClient::create(std::string url) {
+  return create(std::move(url), shared_executor(), proxy_settings_from_environment());
+}
 
-HttpRpcClient::HttpRpcClient(std::string url, asio::any_io_executor executor, ProxySettings proxies)
+std::shared_ptr<HttpRpcClient> HttpRpcClient::create(std::string url, asio::any_io_executor executor,
+                                                     ProxySettings proxies) {
+  return std::make_shared<HttpRpcClient>(Key{}, std::move(url), std::move(executor), std::move(proxies));
+}
+
+HttpRpcClient::HttpRpcClient(Key, std::string url, asio::any_io_executor executor, ProxySettings proxies)
     : url_(std::move(url)), http_(HttpClient::create(std::move(executor), std::move(proxies))) {}
 
 asio::awaitable<Result<json::Value>> HttpRpcClient::exchange(std::string_view method,
                                                              json::Value params) const {
+  return exchange_as(self(), std::string(method), std::move(params));
+}
+
+asio::awaitable<Result<json::Value>> HttpRpcClient::exchange_as(std::shared_ptr<const HttpRpcClient> client,
+                                                                std::string method, json::Value params) {
   const core::diag::Span no_span;
-  co_return co_await exchange(method, std::move(params), no_span);
+  co_return co_await client->exchange(method, std::move(params), no_span);
 }
 
 asio::awaitable<Result<json::Value>> HttpRpcClient::exchange(std::string_view method, json::Value params,
@@ -62,7 +73,7 @@ asio::awaitable<Result<json::Value>> HttpRpcClient::exchange(std::string_view me
   envelope["params"] = std::move(params);
   // Written by hand, not by dump(): texts are sent byte for byte and nothing
   // here can throw on a text that is not UTF-8.
-  std::string body = conversions::compact_json_text(envelope);
+  std::string body = json::compact_text(envelope);
   envelope = nullptr;
 
   if (core::diag::enabled(core::diag::Level::Trace, kClientLogTarget)) {

@@ -21,6 +21,7 @@
 #include "cdk/rpc/http.hpp"
 #include "cdk/rpc/options.hpp"
 #include "cdk/rpc/proxy.hpp"
+#include "cdk/rpc/rpc_client.hpp"
 #include "cdk/rpc/traits.hpp"
 #include "cdk/types/account.hpp"
 #include "cdk/types/cluster.hpp"
@@ -69,25 +70,103 @@ core::diag::Span call_span(std::string_view method);
 
 }  // namespace detail
 
-class HttpRpcClient {
+class HttpRpcClient final : public RpcClient {
+  // Only create() makes a client, so that every client lives in a shared_ptr
+  // that its operations can hold on to.
+  class Key {
+    friend class HttpRpcClient;
+    Key() = default;
+  };
+
  public:
   // A client of the node at `url`, whose I/O runs on the process-wide
   // runtime. The URL is not checked here: an unusable one fails each call.
-  explicit HttpRpcClient(std::string url);
+  static std::shared_ptr<HttpRpcClient> create(std::string url);
   // The same on `executor`, with the given proxies instead of the environment's.
-  HttpRpcClient(std::string url, asio::any_io_executor executor, ProxySettings proxies);
-  HttpRpcClient(const HttpRpcClient&) = delete;
-  HttpRpcClient& operator=(const HttpRpcClient&) = delete;
+  static std::shared_ptr<HttpRpcClient> create(std::string url, asio::any_io_executor executor,
+                                               ProxySettings proxies);
+
+  HttpRpcClient(Key, std::string url, asio::any_io_executor executor, ProxySettings proxies);
 
   const std::string& url() const noexcept { return url_; }
 
-  // One JSON-RPC exchange: `params` is sent under `method` (borrowed until
-  // the call finishes), and the reply's "result" is read as R. Under a
-  // subscriber that wants it, the exchange runs inside an INFO span "call".
+  // One JSON-RPC exchange: `params` is sent under `method`, and the reply's
+  // "result" is read as R. The awaitable owns a reference to the client, the
+  // method name and the params. Under a subscriber that wants it, the
+  // exchange runs inside an INFO span "call".
   template <class R, class P>
   asio::awaitable<Result<R>> call(std::string_view method, P params) const {
+    return call_as<R>(self(), std::string(method), detail::params_json(std::move(params)));
+  }
+
+  // The exchange itself: the reply's "result" as a JSON value, or the error.
+  asio::awaitable<Result<json::Value>> exchange(std::string_view method, json::Value params) const;
+
+  Operation<std::vector<std::uint64_t>> get_blocks(std::uint64_t start_slot,
+                                                   std::optional<std::uint64_t> end_slot) const override;
+  Operation<std::string> get_health() const override;
+  Operation<std::uint64_t> get_balance(sdk::Pubkey pubkey) const override;
+  Operation<types::EpochInfo> get_epoch_info() const override;
+  Operation<types::TransactionResponse> get_transaction(sdk::Signature signature) const override;
+  Operation<sdk::Signature> request_airdrop(sdk::Pubkey pubkey, std::uint64_t nubrels) const override;
+  Operation<types::AccountInfo> get_account_info(sdk::Pubkey pubkey) const override;
+  Operation<std::vector<types::AllAccountsEntry>> get_all_accounts(
+      std::optional<api::get_all_accounts::GetAllAccountsConfig> config) const override;
+  Operation<std::uint64_t> get_block_height() const override;
+  Operation<std::vector<types::QivInfoAndDuties>> get_qiv_requests(sdk::Pubkey creator,
+                                                                   std::optional<std::string> nonce) const override;
+  Operation<types::Subscription> get_subscription(sdk::Pubkey subscriber, std::string nonce) const override;
+  Operation<std::vector<types::TransactionInfo>> get_transactions(
+      std::optional<TransactionsOptions> config) const override;
+  Operation<sdk::Signature> send_transaction(std::vector<std::uint8_t> transaction,
+                                             std::optional<SendOptions> options) const override;
+  Operation<std::vector<types::ClusterNodeInfo>> get_cluster_nodes() const override;
+  Operation<std::optional<types::StakeAccountInfo>> get_stake_account(sdk::Pubkey pubkey) const override;
+  Operation<types::IsBlockhashValidResponse> is_blockhash_valid(sdk::Hash blockhash) const override;
+  Operation<types::ConfirmedTransaction> confirm_transaction(std::string signature,
+                                                             std::optional<ConfirmOptions> options) const override;
+  Operation<types::FeeResponse> get_fee_for_message(std::string message) const override;
+  Operation<types::ValidatorHealth> get_validator_health() const override;
+  Operation<types::GetWorkflowLineageResponse> get_workflow_lineage(GetWorkflowLineageRequest request) const override;
+  Operation<OwnerAccounts> get_accounts_by_owner(sdk::Pubkey owner, std::optional<OwnerAccountFilter> filter,
+                                                 std::optional<OwnerAccountsConfig> config) const override;
+  Operation<std::vector<std::optional<types::AccountInfo>>> get_multiple_accounts(
+      std::vector<sdk::Pubkey> pubkeys) const override;
+  Operation<std::vector<std::uint64_t>> get_qiv_missed_duties(sdk::Pubkey creator, std::string nonce) const override;
+  Operation<std::uint64_t> get_transaction_count() const override;
+  Operation<sdk::ConfigHashPrefix> get_config_hash_prefix() const override;
+  Operation<std::vector<std::optional<types::SignatureStatus>>> get_signature_statuses(
+      std::vector<sdk::Signature> signatures) const override;
+  Operation<std::vector<types::ValidatorAccountInfo>> get_validator_accounts(bool use_frozen) const override;
+  Operation<types::SubmitEpochChangeResponse> send_admin_transaction(
+      types::SubmitEpochChangeRequest request) const override;
+  Operation<std::vector<types::ConnectedNode>> get_connected_full_nodes() const override;
+  Operation<std::vector<std::uint32_t>> get_connected_validators() const override;
+  Operation<SecretSharingPubkey> get_secret_sharing_pubkey() const override;
+  Operation<types::TokenBalance> get_token_account_balance(sdk::Pubkey pubkey) const override;
+  Operation<std::vector<types::SignatureInfo>> get_signatures_for_address(
+      sdk::Pubkey address, std::optional<SignaturesForAddressOptions> config) const override;
+  Operation<std::vector<types::TriggeredTransaction>> get_triggered_transactions(
+      sdk::Pubkey subscription, std::optional<std::uint32_t> limit) const override;
+  Operation<types::ConfirmedTransaction> request_airdrop_and_confirm(sdk::Pubkey pubkey,
+                                                                     std::uint64_t nubrels) const override;
+  Operation<std::uint64_t> get_block_height_with_config(std::optional<std::uint64_t> min_context_slot) const override;
+  Operation<types::ConfirmedTransaction> send_and_confirm_transaction(
+      std::vector<std::uint8_t> transaction, std::optional<SendAndConfirmOptions> options) const override;
+  Operation<std::uint64_t> get_minimum_balance_for_rent_exemption(std::uint64_t data_length) const override;
+  Operation<types::BlockInfo> get_block(std::uint64_t height, std::optional<std::string> details) const override;
+
+  // This client, shared: what an operation holds while it runs.
+  std::shared_ptr<const HttpRpcClient> self() const {
+    return std::static_pointer_cast<const HttpRpcClient>(shared_from_this());
+  }
+
+ private:
+  template <class R>
+  static asio::awaitable<Result<R>> call_as(std::shared_ptr<const HttpRpcClient> client, std::string method,
+                                            json::Value params) {
     const core::diag::Span span = detail::call_span(method);
-    auto result = co_await exchange(method, detail::params_json(std::move(params)), span);
+    auto result = co_await client->exchange(method, std::move(params), span);
     if (!result) {
       co_return fail(std::move(result.error()));
     }
@@ -101,48 +180,11 @@ class HttpRpcClient {
     co_return std::move(*value);
   }
 
-  // The exchange itself: the reply's "result" as a JSON value, or the error.
-  asio::awaitable<Result<json::Value>> exchange(std::string_view method, json::Value params) const;
+  static asio::awaitable<Result<json::Value>> exchange_as(std::shared_ptr<const HttpRpcClient> client,
+                                                          std::string method, json::Value params);
 
-  // The node's operations. Each takes its arguments by value, so that the
-  // awaitable owns them, and does nothing until it is first awaited; each
-  // makes one exchange and hands its failure on unchanged.
-  asio::awaitable<Result<std::vector<std::uint64_t>>> get_blocks(
-      std::uint64_t start_slot, std::optional<std::uint64_t> end_slot) const;
-  asio::awaitable<Result<std::string>> get_health() const;
-  asio::awaitable<Result<std::uint64_t>> get_balance(sdk::Pubkey pubkey) const;
-  asio::awaitable<Result<types::EpochInfo>> get_epoch_info() const;
-  asio::awaitable<Result<std::uint64_t>> get_block_height() const;
-  // A limit travels as its low 16 bits, the width the node reads.
-  asio::awaitable<Result<std::vector<types::TransactionInfo>>> get_transactions(
-      std::optional<TransactionsOptions> config) const;
-  asio::awaitable<Result<std::vector<types::ClusterNodeInfo>>> get_cluster_nodes() const;
-  // Nothing when the account is not a stake account.
-  asio::awaitable<Result<std::optional<types::StakeAccountInfo>>> get_stake_account(sdk::Pubkey pubkey) const;
-  asio::awaitable<Result<types::IsBlockhashValidResponse>> is_blockhash_valid(sdk::Hash blockhash) const;
-  // `message` is the caller's Base58 form of a serialized message, sent as is.
-  asio::awaitable<Result<types::FeeResponse>> get_fee_for_message(std::string message) const;
-  asio::awaitable<Result<types::ValidatorHealth>> get_validator_health() const;
-  asio::awaitable<Result<types::GetWorkflowLineageResponse>> get_workflow_lineage(
-      GetWorkflowLineageRequest request) const;
-  asio::awaitable<Result<std::vector<std::uint64_t>>> get_qiv_missed_duties(sdk::Pubkey creator,
-                                                                            std::string nonce) const;
-  asio::awaitable<Result<std::uint64_t>> get_transaction_count() const;
-  asio::awaitable<Result<sdk::ConfigHashPrefix>> get_config_hash_prefix() const;
-  asio::awaitable<Result<std::vector<types::ValidatorAccountInfo>>> get_validator_accounts(bool use_frozen) const;
-  asio::awaitable<Result<std::vector<types::ConnectedNode>>> get_connected_full_nodes() const;
-  asio::awaitable<Result<std::vector<std::uint32_t>>> get_connected_validators() const;
-  asio::awaitable<Result<types::TokenBalance>> get_token_account_balance(sdk::Pubkey pubkey) const;
-  // A limit travels as its low 16 bits, the width the node reads.
-  asio::awaitable<Result<std::vector<types::SignatureInfo>>> get_signatures_for_address(
-      sdk::Pubkey address, std::optional<SignaturesForAddressOptions> config) const;
-  asio::awaitable<Result<std::uint64_t>> get_block_height_with_config(
-      std::optional<std::uint64_t> min_context_slot) const;
-  asio::awaitable<Result<std::uint64_t>> get_minimum_balance_for_rent_exemption(
-      std::uint64_t data_length) const;
-
- private:
-  // The exchange, with `span` entered whenever it runs and left before it waits.
+  // The exchange, with `span` entered whenever it runs and left before it
+  // waits. The caller keeps the client, `method` and `span` alive.
   asio::awaitable<Result<json::Value>> exchange(std::string_view method, json::Value params,
                                                 const core::diag::Span& span) const;
 
@@ -150,6 +192,9 @@ class HttpRpcClient {
   std::shared_ptr<HttpClient> http_;
   mutable std::atomic<std::uint64_t> next_request_id_{1};
 };
+
+// What an operation of HttpRpcClient holds while it runs.
+using SharedHttpRpcClient = std::shared_ptr<const HttpRpcClient>;
 
 static_assert(GenericRpcCaller<HttpRpcClient>);
 

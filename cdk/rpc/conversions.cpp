@@ -1,7 +1,5 @@
 #include "cdk/rpc/conversions.hpp"
 
-#include <cmath>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -12,8 +10,13 @@
 #include "cdk/types/transaction.hpp"
 #include "json/errors.hpp"
 #include "json/record.hpp"
+#include "json/writer.hpp"
 
 namespace tavro::cdk {
+
+using rpc::conversions::as_i64;
+using rpc::conversions::as_u64;
+using rpc::conversions::member;
 
 namespace {
 
@@ -24,6 +27,57 @@ TavroError conversion_error(std::string message) {
 std::unexpected<TavroError> missing_or_invalid(std::string_view path) {
   return fail(conversion_error(fmt::format("missing or invalid field: {}", path)));
 }
+
+// Absent or null: the member gives no value.
+const json::Value* non_null_member(const json::Value& value, std::string_view key) {
+  const json::Value* item = member(value, key);
+  return item == nullptr || item->is_null() ? nullptr : item;
+}
+
+// parse_u8 with the path that a missing or invalid member is reported by.
+Result<std::uint8_t> parse_u8_at(const json::Value& object, std::string_view key,
+                                 std::string_view path) {
+  const json::Value* item = member(object, key);
+  const std::optional<std::uint64_t> number = item ? as_u64(*item) : std::nullopt;
+  if (!number) {
+    return missing_or_invalid(path);
+  }
+  if (*number > std::numeric_limits<std::uint8_t>::max()) {
+    return fail(conversion_error(fmt::format("{} out of range: {}", key, *number)));
+  }
+  return static_cast<std::uint8_t>(*number);
+}
+
+// One entry of "innerInstructions".
+Result<types::InnerInstruction> inner_instruction_try_from(const json::Value& entry) {
+  // "index" stands in only when "instructionIndex" is absent, not when it is null.
+  const json::Value* index_member = member(entry, "instructionIndex");
+  if (index_member == nullptr) {
+    index_member = member(entry, "index");
+  }
+  const std::optional<std::uint64_t> index =
+      index_member ? as_u64(*index_member) : std::nullopt;
+  if (!index) {
+    return missing_or_invalid("innerInstruction.instructionIndex");
+  }
+  if (*index > std::numeric_limits<std::uint8_t>::max()) {
+    return fail(conversion_error(fmt::format("innerInstruction.instructionIndex out of range: {}", *index)));
+  }
+  const json::Value* instruction = member(entry, "instruction");
+  if (instruction == nullptr) {
+    return missing_or_invalid("innerInstruction.instruction");
+  }
+  auto compiled = types::CompiledInstruction::try_from(*instruction);
+  if (!compiled) {
+    return fail(std::move(compiled.error()));
+  }
+  return types::InnerInstruction{.instruction_index = static_cast<std::uint8_t>(*index),
+                                 .instruction = std::move(*compiled)};
+}
+
+}  // namespace
+
+namespace rpc::conversions {
 
 // The member `key` of `value`; nothing when it has none or is not an object.
 const json::Value* member(const json::Value& value, std::string_view key) {
@@ -38,14 +92,8 @@ const json::Value* member(const json::Value& value, std::string_view key) {
   return nullptr;
 }
 
-// Absent or null: the member gives no value.
-const json::Value* non_null_member(const json::Value& value, std::string_view key) {
-  const json::Value* item = member(value, key);
-  return item == nullptr || item->is_null() ? nullptr : item;
-}
-
 // A non-negative JSON integer, however the tree holds it.
-std::optional<std::uint64_t> as_non_negative(const json::Value& value) {
+std::optional<std::uint64_t> as_u64(const json::Value& value) {
   if (value.is_number_unsigned()) {
     return value.get_ref<const json::Value::number_unsigned_t&>();
   }
@@ -72,126 +120,6 @@ std::optional<std::int64_t> as_i64(const json::Value& value) {
   return std::nullopt;
 }
 
-// parse_u8 with the path that a missing or invalid member is reported by.
-Result<std::uint8_t> parse_u8_at(const json::Value& object, std::string_view key,
-                                 std::string_view path) {
-  const json::Value* item = member(object, key);
-  const std::optional<std::uint64_t> number = item ? as_non_negative(*item) : std::nullopt;
-  if (!number) {
-    return missing_or_invalid(path);
-  }
-  if (*number > std::numeric_limits<std::uint8_t>::max()) {
-    return fail(conversion_error(fmt::format("{} out of range: {}", key, *number)));
-  }
-  return static_cast<std::uint8_t>(*number);
-}
-
-void append_string(std::string& out, std::string_view text) {
-  out += '"';
-  for (const char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          fmt::format_to(std::back_inserter(out), "\\u{:04x}", static_cast<unsigned char>(c));
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-}
-
-// Recursion follows the value's nesting, which the reader of replies caps.
-void append_compact(std::string& out, const json::Value& value) {
-  using T = json::Value::value_t;
-  switch (value.type()) {
-    case T::boolean:
-      out += value.get_ref<const json::Value::boolean_t&>() ? "true" : "false";
-      return;
-    case T::number_unsigned:
-      fmt::format_to(std::back_inserter(out), "{}", value.get_ref<const json::Value::number_unsigned_t&>());
-      return;
-    case T::number_integer:
-      fmt::format_to(std::back_inserter(out), "{}", value.get_ref<const json::Value::number_integer_t&>());
-      return;
-    case T::number_float: {
-      const double number = value.get_ref<const json::Value::number_float_t&>();
-      // JSON has no text for NaN or infinity.
-      out += std::isfinite(number) ? json::format_float(number) : "null";
-      return;
-    }
-    case T::string:
-      append_string(out, value.get_ref<const json::Value::string_t&>());
-      return;
-    case T::array: {
-      out += '[';
-      bool first = true;
-      for (const json::Value& element : value.get_ref<const json::Value::array_t&>()) {
-        if (!std::exchange(first, false)) {
-          out += ',';
-        }
-        append_compact(out, element);
-      }
-      out += ']';
-      return;
-    }
-    case T::object: {
-      out += '{';
-      bool first = true;
-      for (const auto& [key, item] : json::members_of(value)) {
-        if (!std::exchange(first, false)) {
-          out += ',';
-        }
-        append_string(out, key);
-        out += ':';
-        append_compact(out, item);
-      }
-      out += '}';
-      return;
-    }
-    default:  // null, and the binary and discarded values no reader produces
-      out += "null";
-      return;
-  }
-}
-
-// One entry of "innerInstructions".
-Result<types::InnerInstruction> inner_instruction_try_from(const json::Value& entry) {
-  // "index" stands in only when "instructionIndex" is absent, not when it is null.
-  const json::Value* index_member = member(entry, "instructionIndex");
-  if (index_member == nullptr) {
-    index_member = member(entry, "index");
-  }
-  const std::optional<std::uint64_t> index =
-      index_member ? as_non_negative(*index_member) : std::nullopt;
-  if (!index) {
-    return missing_or_invalid("innerInstruction.instructionIndex");
-  }
-  if (*index > std::numeric_limits<std::uint8_t>::max()) {
-    return fail(conversion_error(fmt::format("innerInstruction.instructionIndex out of range: {}", *index)));
-  }
-  const json::Value* instruction = member(entry, "instruction");
-  if (instruction == nullptr) {
-    return missing_or_invalid("innerInstruction.instruction");
-  }
-  auto compiled = types::CompiledInstruction::try_from(*instruction);
-  if (!compiled) {
-    return fail(std::move(compiled.error()));
-  }
-  return types::InnerInstruction{.instruction_index = static_cast<std::uint8_t>(*index),
-                                 .instruction = std::move(*compiled)};
-}
-
-}  // namespace
-
-namespace rpc::conversions {
 
 Result<std::int64_t> required_i64(const json::Value& object, std::string_view key) {
   const json::Value* item = member(object, key);
@@ -204,12 +132,6 @@ Result<std::int64_t> required_i64(const json::Value& object, std::string_view ke
 
 Result<std::uint8_t> parse_u8(const json::Value& object, std::string_view key) {
   return parse_u8_at(object, key, key);
-}
-
-std::string compact_json_text(const json::Value& value) {
-  std::string out;
-  append_compact(out, value);
-  return out;
 }
 
 }  // namespace rpc::conversions
@@ -286,17 +208,17 @@ Result<TransactionStatusMetadata> TransactionStatusMetadata::try_from(const json
   // Whatever the node gives as the error is kept as its JSON text, a string
   // with its quotation marks.
   if (const json::Value* err = non_null_member(meta, "err")) {
-    out.err = rpc::conversions::compact_json_text(*err);
+    out.err = json::compact_text(*err);
   }
   const json::Value* fee = member(meta, "fee");
-  const std::optional<std::uint64_t> fee_value = fee ? as_non_negative(*fee) : std::nullopt;
+  const std::optional<std::uint64_t> fee_value = fee ? as_u64(*fee) : std::nullopt;
   if (!fee_value) {
     return missing_or_invalid("meta.fee");
   }
   out.fee = *fee_value;
   // An unusable count is no count, not a failure.
   if (const json::Value* units = member(meta, "computeUnitsConsumed")) {
-    out.compute_units_consumed = as_non_negative(*units);
+    out.compute_units_consumed = as_u64(*units);
   }
   return out;
 }

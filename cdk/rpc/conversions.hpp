@@ -14,6 +14,7 @@
 // and are defined in conversions.cpp with the helpers below.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,14 @@
 #include "json/value.hpp"
 
 namespace tavro::cdk::rpc::conversions {
+
+// The member `key` of `value`; nothing when it has none or is not an object.
+const json::Value* member(const json::Value& value, std::string_view key);
+
+// A JSON integer within the type's range, however the tree holds it;
+// nothing for any other value (a float, a text, a wider integer ...).
+std::optional<std::uint64_t> as_u64(const json::Value& value);
+std::optional<std::int64_t> as_i64(const json::Value& value);
 
 // The member `key` of `object` as a signed 64-bit integer: a JSON integer in
 // that range, else "missing or invalid field: {key}" (a missing member, a
@@ -32,11 +41,5 @@ Result<std::int64_t> required_i64(const json::Value& object, std::string_view ke
 // anything else (missing, null, negative, float, text ...) gives
 // "missing or invalid field: {key}".
 Result<std::uint8_t> parse_u8(const json::Value& object, std::string_view key);
-
-// A JSON value as compact text: no whitespace, members in their order,
-// strings escaped as JSON requires (\" \\ \b \f \n \r \t, other control
-// characters as \u00xx) and otherwise kept byte for byte, floats in their
-// shortest form that reads back (1.0, 2.5, 1e21).
-std::string compact_json_text(const json::Value& value);
 
 }  // namespace tavro::cdk::rpc::conversions

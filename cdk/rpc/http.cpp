@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstring>
 #include <exception>
-#include <mutex>
 #include <utility>
 
 #include <boost/asio/associated_cancellation_slot.hpp>
@@ -19,101 +18,17 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <fmt/format.h>
 
+#include "cdk/rpc/url.hpp"
 #include "core/panic.hpp"
 
 namespace tavro::cdk::rpc {
 
 namespace {
 
-constexpr std::string_view kBuilderError = "builder error";
 constexpr std::string_view kSendError = "error sending request";
 constexpr std::string_view kRedirectError = "error following redirect";
 
-std::string for_url(std::string_view kind, std::string_view url) {
-  return fmt::format("{} for url ({})", kind, url);
-}
-
-struct UrlHandle {
-  CURLU* handle = curl_url();
-  ~UrlHandle() { curl_url_cleanup(handle); }
-  std::optional<std::string> get(CURLUPart part, unsigned flags = 0) const {
-    char* text = nullptr;
-    if (curl_url_get(handle, part, &text, flags) != CURLUE_OK) {
-      return std::nullopt;
-    }
-    std::string out(text);
-    curl_free(text);
-    return out;
-  }
-};
-
-void initialise_curl_once() {
-  static std::once_flag once;
-  static CURLcode result = CURLE_OK;
-  std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
-  if (result != CURLE_OK) {
-    core::panic(fmt::format("Failed to build HTTP client: {}", curl_easy_strerror(result)));
-  }
-}
-
 }  // namespace
-
-std::string redact_url_password(std::string_view text) {
-  const std::size_t scheme_end = text.find("://");
-  if (scheme_end == std::string_view::npos) {
-    return std::string(text);
-  }
-  const std::size_t authority = scheme_end + 3;
-  const std::size_t authority_end = std::min(text.find_first_of("/?#", authority), text.size());
-  const std::size_t at = text.rfind('@', authority_end == 0 ? 0 : authority_end - 1);
-  if (at == std::string_view::npos || at < authority) {
-    return std::string(text);
-  }
-  const std::size_t colon = text.find(':', authority);
-  if (colon == std::string_view::npos || colon > at) {
-    return std::string(text);
-  }
-  return fmt::format("{}***{}", text.substr(0, colon + 1), text.substr(at));
-}
-
-std::expected<PreparedUrl, std::string> prepare_url(std::string_view text) {
-  if (text.find('\0') != std::string_view::npos) {
-    return std::unexpected(std::string(kBuilderError));
-  }
-  initialise_curl_once();
-  UrlHandle url;
-  if (url.handle == nullptr) {
-    return std::unexpected(std::string(kBuilderError));
-  }
-  const std::string input(text);
-  if (curl_url_set(url.handle, CURLUPART_URL, input.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
-    return std::unexpected(std::string(kBuilderError));
-  }
-  // Host names compare case-insensitively; show them the one way.
-  if (auto host = url.get(CURLUPART_HOST)) {
-    for (char& c : *host) {
-      if (c >= 'A' && c <= 'Z') {
-        c = static_cast<char>(c - 'A' + 'a');
-      }
-    }
-    curl_url_set(url.handle, CURLUPART_HOST, host->c_str(), 0);
-  }
-  auto normalised = url.get(CURLUPART_URL, CURLU_NO_DEFAULT_PORT | CURLU_PUNYCODE);
-  if (!normalised) {
-    normalised = url.get(CURLUPART_URL, CURLU_NO_DEFAULT_PORT);
-  }
-  if (!normalised) {
-    return std::unexpected(std::string(kBuilderError));
-  }
-  PreparedUrl prepared{.url = *normalised, .display = redact_url_password(*normalised)};
-  const auto scheme = url.get(CURLUPART_SCHEME);
-  const auto host = url.get(CURLUPART_HOST);
-  if (!scheme || (*scheme != "http" && *scheme != "https") || !host || host->empty()) {
-    return std::unexpected(for_url(kBuilderError, prepared.display));
-  }
-  prepared.scheme = *scheme;
-  return prepared;
-}
 
 // The awaiting operation's completion handler, whatever its type, with a
 // claim of outstanding work on its executor for as long as it waits.
@@ -208,7 +123,7 @@ std::shared_ptr<HttpClient> HttpClient::create(asio::any_io_executor executor, P
 
 HttpClient::HttpClient(asio::any_io_executor executor, ProxySettings proxies)
     : strand_(asio::make_strand(std::move(executor))), proxies_(std::move(proxies)), timer_(strand_) {
-  initialise_curl_once();
+  initialise_curl();
   multi_ = curl_multi_init();
   if (multi_ == nullptr) {
     core::panic("Failed to build HTTP client: out of memory");
@@ -248,7 +163,7 @@ asio::awaitable<HttpOutcome> HttpClient::post_json(std::string url_text, std::st
   curl_slist* with_expect = headers ? curl_slist_append(headers, "Expect:") : nullptr;
   if (!transfer->easy || !with_expect) {
     curl_slist_free_all(headers);
-    co_return std::unexpected(for_url(kSendError, transfer->url.display));
+    co_return std::unexpected(error_for_url(kSendError, transfer->url.display));
   }
   transfer->headers.reset(with_expect);
 
@@ -305,7 +220,7 @@ void HttpClient::start(std::shared_ptr<Transfer> transfer) {
   transfers_.emplace(easy, transfer);
   if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
     transfers_.erase(easy);
-    auto error = for_url(kSendError, transfer->url.display);
+    auto error = error_for_url(kSendError, transfer->url.display);
     complete(std::move(transfer), std::unexpected(std::move(error)));
   }
 }
@@ -358,7 +273,7 @@ void HttpClient::finish(CURL* easy, int result) {
                            .body = std::move(transfer->response_body)};
   } else if (code == CURLE_TOO_MANY_REDIRECTS ||
              (redirects > 0 && (code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_URL_MALFORMAT))) {
-    outcome = std::unexpected(for_url(kRedirectError, current_url));
+    outcome = std::unexpected(error_for_url(kRedirectError, current_url));
   } else if (transfer->headers_complete && status >= 100 && status <= 999 &&
              (transfer->body_lost || code == CURLE_RECV_ERROR || code == CURLE_PARTIAL_FILE ||
               code == CURLE_WRITE_ERROR || code == CURLE_HTTP2_STREAM || code == CURLE_HTTP2 ||
@@ -366,7 +281,7 @@ void HttpClient::finish(CURL* easy, int result) {
     // The head arrived; the body did not.
     outcome = HttpResponse{.status = static_cast<std::uint16_t>(status), .body = std::nullopt};
   } else {
-    outcome = std::unexpected(for_url(kSendError, current_url));
+    outcome = std::unexpected(error_for_url(kSendError, current_url));
   }
   complete(std::move(transfer), std::move(outcome));
 }

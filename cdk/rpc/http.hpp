@@ -21,6 +21,7 @@
 #include <curl/curl.h>
 
 #include "cdk/rpc/proxy.hpp"
+#include "cdk/rpc/url.hpp"
 
 namespace tavro::cdk::rpc {
 
@@ -36,22 +37,6 @@ struct HttpResponse {
 // A reply, or the HTTP client's error text ("error sending request for url
 // (http://host/)", "builder error", ...).
 using HttpOutcome = std::expected<HttpResponse, std::string>;
-
-// A URL ready to be requested: parsed, with an http or https scheme and a host.
-struct PreparedUrl {
-  std::string url;      // what is requested
-  std::string display;  // for error texts: normalised, any password shown as "***"
-  std::string scheme;   // "http" or "https"
-};
-
-// Parses a URL text as the client requests it: "builder error" when it does
-// not parse, "builder error for url (...)" when it has no host or a scheme
-// other than http and https.
-std::expected<PreparedUrl, std::string> prepare_url(std::string_view text);
-
-// `text` with the password of a URL's user information shown as "***"; any
-// other text is returned as it is.
-std::string redact_url_password(std::string_view text);
 
 class HttpClient : public std::enable_shared_from_this<HttpClient> {
  public:

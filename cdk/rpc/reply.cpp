@@ -6,10 +6,10 @@
 
 #include <fmt/format.h>
 
-#include "cdk/rpc/conversions.hpp"
 #include "core/diagnostics.hpp"
 #include "core/utf8.hpp"
 #include "json/text_reader.hpp"
+#include "json/writer.hpp"
 
 namespace tavro::cdk::rpc {
 
@@ -154,7 +154,7 @@ Result<json::Value> result_of_reply(HttpResponse response) {
   if (const json::Value* error = member(*reply, "error")) {
     std::string message = error_message_of(*error);
     if (const json::Value* data = member(*error, "data"); data != nullptr && !data->is_null()) {
-      message += fmt::format(" (data: {})", conversions::compact_json_text(*data));
+      message += fmt::format(" (data: {})", json::compact_text(*data));
     }
     return fail(rpc_error(std::nullopt, error_code_of(*error), std::move(message)));
   }

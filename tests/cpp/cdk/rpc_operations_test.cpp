@@ -11,81 +11,19 @@
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
+#include "api-types/messages/get_all_accounts.hpp"
 #include "cdk/rpc/client.hpp"
 #include "cdk/rpc/reply.hpp"
 #include "core/diagnostics.hpp"
+#include "rpc_operation_fixture.hpp"
 #include "rpc_test_support.hpp"
 
 namespace tavro::cdk::rpc {
 namespace {
 
 namespace diag = core::diag;
-using test_node::percent_encode;
-using test_node::RpcNodeTest;
 
-constexpr std::string_view kKey = "9xQeWvG816bUx9EPjHmaT23yvVM2ZWbrrpZb9PusVFin";
-
-sdk::Pubkey key() { return *sdk::Pubkey::from_str(kKey); }
-
-// One outcome as text, so that a table of operations with different result
-// types can hold its expectations side by side.
-template <class T>
-std::string describe(const T& value) {
-  if constexpr (requires { value.to_json(); }) {
-    return value.to_json().dump();
-  } else if constexpr (std::same_as<T, std::string>) {
-    return fmt::format("\"{}\"", value);
-  } else if constexpr (requires { T::value_type::list_to_json(value); }) {
-    return T::value_type::list_to_json(value).dump();
-  } else if constexpr (requires { value.has_value(); }) {
-    return value ? describe(*value) : "null";
-  } else if constexpr (requires { value.begin(); }) {
-    return fmt::format("[{}]", fmt::join(value, ","));
-  } else {
-    return fmt::format("{}", value);
-  }
-}
-
-template <class T>
-std::string describe(const std::optional<Result<T>>& outcome) {
-  if (!outcome) {
-    return "timed out";
-  }
-  if (!outcome->has_value()) {
-    return "error: " + outcome->error().to_string();
-  }
-  return describe(**outcome);
-}
-
-class RpcOperationsTest : public RpcNodeTest {
- protected:
-  using Operation = std::function<std::string(const HttpRpcClient&)>;
-
-  // Runs `operation` against a node that answers `reply`; returns the outcome
-  // and leaves what the node received in `method` and `params`.
-  static std::string exchange(const Operation& operation, std::string_view reply, std::string* method,
-                              std::string* params) {
-    const std::string tag = std::to_string(++next_tag_);
-    auto rpc = client(node_->url(fmt::format("/record/{}?status=200&body={}", tag, percent_encode(reply))));
-    std::string outcome = operation(*rpc);
-    auto seen = run(client(node_->url("/seen/" + tag))->call<std::string>("seen", json::Value::array()));
-    if (!seen || !seen->has_value()) {
-      ADD_FAILURE() << "the node kept no request";
-      return outcome;
-    }
-    const json::Value body = json::Value::parse(**seen);
-    *method = body["method"].get<std::string>();
-    *params = body["params"].dump();
-    return outcome;
-  }
-
-  template <class T>
-  static std::string outcome_of(asio::awaitable<Result<T>> operation) {
-    return describe(run(std::move(operation)));
-  }
-
-  static inline int next_tag_ = 0;
-};
+class RpcOperationsTest : public RpcOperationTest {};
 
 TEST_F(RpcOperationsTest, SendRequestsAndTakeTheirReplies) {
   struct Case {
@@ -95,6 +33,7 @@ TEST_F(RpcOperationsTest, SendRequestsAndTakeTheirReplies) {
     std::string method;
     std::string params;
     std::string outcome;
+    std::vector<Exchange> then = {};  // the composite operations' later exchanges
   };
   const std::string context = R"({"slot":77,"api_version":"2.1"})";
   const std::string lineage =
@@ -153,11 +92,11 @@ TEST_F(RpcOperationsTest, SendRequestsAndTakeTheirReplies) {
        R"([{"signature":"s1","blockHeight":3,"blockTime":-4,"err":null}])", "getSignaturesForAddress",
        fmt::format(R"([{{"version":0,"address":"{}"}}])", kKey),
        R"([{"signature":"s1","blockHeight":3,"blockTime":-4,"err":null}])"},
-      {"get_signatures_for_address keeps a limit's low 16 bits",
+      {"get_signatures_for_address asks for at most 65535",
        [](auto& c) {
          return outcome_of(c.get_signatures_for_address(key(), SignaturesForAddressOptions{.until = "u", .limit = 70000}));
        },
-       "[]", "getSignaturesForAddress", fmt::format(R"([{{"version":0,"address":"{}","config":{{"limit":4464,"until":"u"}}}}])", kKey),
+       "[]", "getSignaturesForAddress", fmt::format(R"([{{"version":0,"address":"{}","config":{{"limit":65535,"until":"u"}}}}])", kKey),
        "[]"},
       {"get_signatures_for_address with the widest 16-bit limit",
        [](auto& c) {
@@ -186,10 +125,18 @@ TEST_F(RpcOperationsTest, SendRequestsAndTakeTheirReplies) {
        R"({"signature":"b","slot":2,"blockTime":null,"err":null,"version":null},)"
        R"({"signature":"c","slot":3,"blockTime":null,"err":"\"AccountInUse\"","version":null},)"
        R"({"signature":"d","slot":4,"blockTime":null,"err":null,"version":null}])"},
-      {"get_transactions keeps a limit's low 16 bits",
+      {"get_transactions asks for at most 65535",
        [](auto& c) { return outcome_of(c.get_transactions(TransactionsOptions{.before = "b", .limit = 70000})); },
        R"({"context":)" + context + R"(,"value":[]})", "getTransactions",
-       R"([{"version":0,"config":{"limit":4464,"before":"b"}}])", "[]"},
+       R"([{"version":0,"config":{"limit":65535,"before":"b"}}])", "[]"},
+      {"get_transactions with a limit whose low 16 bits are 0",
+       [](auto& c) { return outcome_of(c.get_transactions(TransactionsOptions{.limit = 65536})); },
+       R"({"context":)" + context + R"(,"value":[]})", "getTransactions",
+       R"([{"version":0,"config":{"limit":65535}}])", "[]"},
+      {"get_transactions with the widest 32-bit limit",
+       [](auto& c) { return outcome_of(c.get_transactions(TransactionsOptions{.limit = 4294967295u})); },
+       R"({"context":)" + context + R"(,"value":[]})", "getTransactions",
+       R"([{"version":0,"config":{"limit":65535}}])", "[]"},
       {"get_transactions with the widest 16-bit limit",
        [](auto& c) { return outcome_of(c.get_transactions(TransactionsOptions{.limit = 65535})); },
        R"({"context":)" + context + R"(,"value":[]})", "getTransactions",
@@ -224,15 +171,242 @@ TEST_F(RpcOperationsTest, SendRequestsAndTakeTheirReplies) {
       {"get_minimum_balance_for_rent_exemption",
        [](auto& c) { return outcome_of(c.get_minimum_balance_for_rent_exemption(165)); }, "2039280",
        "getMinimumBalanceForRentExemption", R"([{"version":0,"data_length":165}])", "2039280"},
+      {"get_validator_accounts keeps seven fields",
+       [](auto& c) { return outcome_of(c.get_validator_accounts(false)); },
+       R"({"context":)" + context +
+           R"(,"value":[{"commission":3,"pubkey":"p","signing_key":"s","withdrawal_key":"w","stake":9,)"
+           R"("address":"/ip4/1.2.3.4/tcp/8000","subdag_sync_address":"/ip4/1.2.3.4/udp/8001","hostname":"h",)"
+           R"("authority_key":"a","protocol_key":"r","network_key":"n","registration_time":-1,"last_update":2,)"
+           R"("unbonding_periods":{"4":5},"lockup_period":6,"commission_rate":7,"new_commission_rate":null}],)"
+           R"("epoch":3,"timestamp":4})",
+       "getValidatorAccounts", R"([{"version":0,"use_frozen":false}])",
+       R"([{"commission":3,"pubkey":"p","signingKey":"s","withdrawalKey":"w","stake":9,)"
+       R"("address":"/ip4/1.2.3.4/tcp/8000","subdagSyncAddress":"/ip4/1.2.3.4/udp/8001"}])"},
+      {"get_transaction", [](auto& c) { return outcome_of(c.get_transaction(signature())); },
+       fmt::format(R"({{"context":{},"block_height":5,"block_time":-3,"transaction":{{"signatures":["{}"],)"
+                   R"("message":{{"accountKeys":["{}"],"header":{{"numRequiredSignatures":1,)"
+                   R"("numReadonlySignedAccounts":0,"numReadonlyUnsignedAccounts":1}},)"
+                   R"("instructions":[{{"accounts":[0,0],"data":"3Bxs","programIdIndex":0}}]}},"validFrom":7}},)"
+                   R"("meta":{{"err":null,"fee":5000,"logMessages":["l"],"innerInstructions":)"
+                   R"([{{"instructionIndex":0,"instruction":{{"accounts":[],"data":"","programIdIndex":0}}}}],)"
+                   R"("computeUnitsConsumed":9}}}})",
+                   context, kSig, kKey),
+       "getTransaction", fmt::format(R"([{{"version":0,"signature":"{}"}}])", kSig),
+       describe(types::TransactionResponse{
+           .block_height = 5,
+           .block_time = -3,
+           .meta = {.fee = 5000,
+                    .err = std::nullopt,
+                    .log_messages = std::vector<std::string>{"l"},
+                    .inner_instructions = std::vector<types::InnerInstruction>{{.instruction_index = 0,
+                                                                                .instruction = {}}},
+                    .compute_units_consumed = 9},
+           .transaction = {.signatures = {signature()},
+                           .message = {.header = {1, 0, 1},
+                                       .account_keys = {key()},
+                                       .instructions = {{.program_id_index = 0, .accounts = {0, 0}, .data = "3Bxs"}}},
+                           .valid_from = 7}})},
+      {"request_airdrop", [](auto& c) { return outcome_of(c.request_airdrop(key(), 1000)); }, "\"" + kSig + "\"",
+       "requestAirdrop", fmt::format(R"([{{"version":0,"pubkey":"{}","nubrels":1000}}])", kKey), kSig},
+      {"send_transaction without options",
+       [](auto& c) { return outcome_of(c.send_transaction({1, 2, 3}, std::nullopt)); }, "\"" + kSig + "\"",
+       "sendTransaction",
+       R"([{"version":0,"transaction":"AQID","config":{"encoding":"base64","maxRetries":0,"minContextSlot":null,)"
+       R"("skipPreflight":true,"waitForExecution":false}}])",
+       kSig},
+      {"send_transaction with options",
+       [](auto& c) {
+         return outcome_of(c.send_transaction({0xff, 0xfe}, SendOptions{.max_retries = 4294967295u,
+                                                                        .skip_preflight = false,
+                                                                        .wait_for_execution = true}));
+       },
+       "\"" + kSig + "\"", "sendTransaction",
+       R"([{"version":0,"transaction":"//4=","config":{"encoding":"base64","maxRetries":4294967295,)"
+       R"("minContextSlot":null,"skipPreflight":false,"waitForExecution":true}}])",
+       kSig},
+      {"send_transaction of no bytes", [](auto& c) { return outcome_of(c.send_transaction({}, std::nullopt)); },
+       "\"" + kSig + "\"", "sendTransaction",
+       R"([{"version":0,"transaction":"","config":{"encoding":"base64","maxRetries":0,"minContextSlot":null,)"
+       R"("skipPreflight":true,"waitForExecution":false}}])",
+       kSig},
+      {"confirm_transaction", [](auto& c) { return outcome_of(c.confirm_transaction(kSig, ConfirmOptions{3, 0})); },
+       fmt::format(R"({{"context":{},"block_height":0,"transaction":{{"signatures":[],"message":{{"accountKeys":[],)"
+                   R"("header":{{"numRequiredSignatures":0,"numReadonlySignedAccounts":0,)"
+                   R"("numReadonlyUnsignedAccounts":0}},"instructions":[]}},"validFrom":0}},"meta":{{"fee":0}}}})",
+                   context),
+       "getTransaction", fmt::format(R"([{{"version":0,"signature":"{}"}}])", kSig),
+       fmt::format(R"({{"signature":"{}","executed":true,"err":null}})", kSig),
+       {{fmt::format(R"({{"context":{},"block_height":8,"transaction":{{"signatures":[],"message":{{"accountKeys":[],)"
+                     R"("header":{{"numRequiredSignatures":0,"numReadonlySignedAccounts":0,)"
+                     R"("numReadonlyUnsignedAccounts":0}},"instructions":[]}},"validFrom":0}},"meta":{{"fee":0}}}})",
+                     context),
+         "getTransaction", fmt::format(R"([{{"version":0,"signature":"{}"}}])", kSig)}}},
+      {"request_airdrop_and_confirm", [](auto& c) { return outcome_of(c.request_airdrop_and_confirm(key(), 7)); },
+       "\"" + kSig + "\"", "requestAirdrop", fmt::format(R"([{{"version":0,"pubkey":"{}","nubrels":7}}])", kKey),
+       fmt::format(R"({{"signature":"{}","executed":false,"err":"\"AccountInUse\""}})", kSig),
+       {{fmt::format(R"({{"context":{},"block_height":0,"transaction":{{"signatures":[],"message":{{"accountKeys":[],)"
+                     R"("header":{{"numRequiredSignatures":0,"numReadonlySignedAccounts":0,)"
+                     R"("numReadonlyUnsignedAccounts":0}},"instructions":[]}},"validFrom":0}},)"
+                     R"("meta":{{"fee":0,"err":"AccountInUse"}}}})",
+                     context),
+         "getTransaction", fmt::format(R"([{{"version":0,"signature":"{}"}}])", kSig)}}},
+      {"send_and_confirm_transaction never waits for execution",
+       [](auto& c) {
+         return outcome_of(c.send_and_confirm_transaction(
+             {1}, SendAndConfirmOptions{.max_retries = 2, .skip_preflight = false, .max_attempts = 1, .interval_ms = 0}));
+       },
+       "\"" + kSig + "\"", "sendTransaction",
+       R"([{"version":0,"transaction":"AQ==","config":{"encoding":"base64","maxRetries":2,"minContextSlot":null,)"
+       R"("skipPreflight":false,"waitForExecution":false}}])",
+       "error: RPC error: Transaction confirmation timed out after 1 attempts: " + kSig,
+       {{"null", "getTransaction", fmt::format(R"([{{"version":0,"signature":"{}"}}])", kSig)}}},
+      {"get_account_info", [](auto& c) { return outcome_of(c.get_account_info(key())); },
+       R"({"context":)" + context + R"(,"value":)" + kAccount + "}", "getAccountInfo",
+       fmt::format(R"([{{"version":0,"address":"{}","config":{{"dataSlice":null,"minContextSlot":null}}}}])", kKey),
+       describe(account())},
+      {"get_account_info of no account", [](auto& c) { return outcome_of(c.get_account_info(key())); },
+       R"({"context":)" + context + R"(,"value":null})", "getAccountInfo",
+       fmt::format(R"([{{"version":0,"address":"{}","config":{{"dataSlice":null,"minContextSlot":null}}}}])", kKey),
+       fmt::format("error: RPC error: Account does not exist: {}", kKey)},
+      {"get_multiple_accounts of no keys", [](auto& c) { return outcome_of(c.get_multiple_accounts({})); },
+       R"({"context":)" + context + R"(,"value":[null]})", "getMultipleAccounts",
+       R"([{"version":0,"addresses":[]}])", "[null]"},
+      {"get_multiple_accounts keeps missing accounts in place",
+       [](auto& c) { return outcome_of(c.get_multiple_accounts({key(), sdk::Pubkey()})); },
+       R"({"context":)" + context + R"(,"value":[null,)" + kAccount + "]}", "getMultipleAccounts",
+       fmt::format(R"([{{"version":0,"addresses":["{}","11111111111111111111111111111111"]}}])", kKey),
+       "[null," + describe(account()) + "]"},
+      {"get_accounts_by_owner with nothing optional",
+       [](auto& c) { return outcome_of(c.get_accounts_by_owner(key(), std::nullopt, std::nullopt)); },
+       fmt::format(R"({{"context":{},"value":[{{"pubkey":"{}","account":{}}}],)"
+                   R"("pagination":{{"has_more":true,"next_cursor":"c2"}}}})",
+                   context, kKey, kAccount),
+       "getAccountsByOwner",
+       fmt::format(R"([{{"version":0,"owner":"{}","filter":{{"type":"programAccounts"}},"config":{{}}}}])", kKey),
+       fmt::format(R"([[{{"pubkey":{},"account":{}}}],{{"hasMore":true,"nextCursor":"c2"}}])",
+                   key().to_json().dump(), describe(account()))},
+      {"get_accounts_by_owner of token accounts, paged",
+       [](auto& c) {
+         return outcome_of(c.get_accounts_by_owner(key(), TokenAccounts{}, OwnerAccountsConfig{.limit = 3, .after = "c1"}));
+       },
+       R"({"context":)" + context + R"(,"value":[]})", "getAccountsByOwner",
+       fmt::format(R"([{{"version":0,"owner":"{}","filter":{{"type":"tokenAccounts"}},)"
+                   R"("config":{{"limit":3,"after":"c1"}}}}])",
+                   kKey),
+       "[[],null]"},
+      {"get_accounts_by_owner of one mint's token accounts",
+       [](auto& c) {
+         return outcome_of(c.get_accounts_by_owner(key(), TokenAccounts{.mint = "m"}, OwnerAccountsConfig{}));
+       },
+       R"({"context":)" + context + R"(,"value":[],"pagination":{"has_more":false}})", "getAccountsByOwner",
+       fmt::format(R"([{{"version":0,"owner":"{}","filter":{{"type":"tokenAccounts","mint":"m"}},"config":{{}}}}])",
+                   kKey),
+       R"([[],{"hasMore":false,"nextCursor":null}])"},
+      {"get_all_accounts without a config", [](auto& c) { return outcome_of(c.get_all_accounts(std::nullopt)); },
+       R"({"context":)" + context + R"(,"value":[{"pubkey":"not parsed","account":)" + kAccount + "}]}",
+       "getAllAccounts", R"([{"version":0}])",
+       R"([{"pubkey":"not parsed","account":)" + describe(account()) + "}]"},
+      {"get_all_accounts with a config",
+       [](auto& c) {
+         return outcome_of(c.get_all_accounts(
+             api::get_all_accounts::GetAllAccountsConfig{.encoding = "base64", .include_data = false}));
+       },
+       R"({"context":)" + context + R"(,"value":[]})", "getAllAccounts",
+       R"([{"version":0,"config":{"encoding":"base64","includeData":false}}])", "[]"},
+      {"get_qiv_requests", [](auto& c) { return outcome_of(c.get_qiv_requests(key(), std::nullopt)); },
+       R"({"qiv_requests":[{"creator":"c","nonce":"n","isActive":true,"description":"d","updateFrequency":"1h",)"
+       R"("startingTimestamp":"t0","createdAt":"t1","validatorsPerDuty":3,"qivRequestDelayMs":250,)"
+       R"("duties":[{"targetTimestamp":"t2","assignedValidators":["v1","v2"]}]}]})",
+       "getQivRequests", fmt::format(R"([{{"version":0,"creator":"{}","nonce":null}}])", kKey),
+       R"([{"creator":"c","nonce":"n","isActive":true,"description":"d","updateFrequency":"1h",)"
+       R"("startingTimestamp":"t0","createdAt":"t1","validatorsPerDuty":3,"qivRequestDelayMs":250,)"
+       R"("duties":[{"targetTimestamp":"t2","assignedValidators":["v1","v2"]}]}])"},
+      {"get_qiv_requests of one nonce", [](auto& c) { return outcome_of(c.get_qiv_requests(key(), "n")); },
+       R"({"qiv_requests":[]})", "getQivRequests",
+       fmt::format(R"([{{"version":0,"creator":"{}","nonce":"n"}}])", kKey), "[]"},
+      {"get_subscription", [](auto& c) { return outcome_of(c.get_subscription(key(), "n")); },
+       R"({"context":)" + context +
+           R"(,"subscription":{"kind":"OneShot","topic":"t","instructions":[{"program_id":"p",)"
+           R"("accounts":[{"pubkey":"a","is_signer":true,"is_writable":false}],"data":[1,255]}],)"
+           R"("subscriber":"s","event_account":null,"timestamp_range":[1,2]}})",
+       "getSubscription", fmt::format(R"([{{"version":0,"subscriber":"{}","nonce":"n"}}])", kKey),
+       R"({"kind":"OneShot","topic":"t","instructions":[{"program_id":"p",)"
+       R"("accounts":[{"pubkey":"a","is_signer":true,"is_writable":false}],"data":[1,255]}],)"
+       R"("subscriber":"s","event_account":null,"timestamp_range":[1,2]})"},
+      {"get_signature_statuses carry the reply's slot",
+       [](auto& c) { return outcome_of(c.get_signature_statuses({signature(), sdk::Signature()})); },
+       R"({"context":{"slot":77},"value":[{"slot":5,"err":null,"executed":true},)"
+       R"({"slot":6,"err":"AccountInUse","executed":false}]})",
+       "getSignatureStatuses",
+       fmt::format(R"([{{"version":0,"signatures":["{}","{}"]}}])", kSig, sdk::Signature().to_string()),
+       R"([{"slot":77,"executed":true,"err":null},{"slot":77,"executed":false,"err":"Account in use"}])"},
+      {"get_triggered_transactions without a limit",
+       [](auto& c) { return outcome_of(c.get_triggered_transactions(key(), std::nullopt)); },
+       R"({"transactions":[{"signature":"s","blockNumber":4}]})", "getTriggeredTransactions",
+       fmt::format(R"(["{}"])", kKey), R"([{"signature":"s","blockNumber":4}])"},
+      {"get_triggered_transactions with a limit of 0",
+       [](auto& c) { return outcome_of(c.get_triggered_transactions(key(), 0)); }, R"({"transactions":[]})",
+       "getTriggeredTransactions", fmt::format(R"(["{}","0"])", kKey), "[]"},
+      {"get_triggered_transactions with a limit of 25",
+       [](auto& c) { return outcome_of(c.get_triggered_transactions(key(), 25)); },
+       R"({"version":1,"transactions":[]})", "getTriggeredTransactions", fmt::format(R"(["{}","25"])", kKey), "[]"},
+      {"get_secret_sharing_pubkey", [](auto& c) { return outcome_of(c.get_secret_sharing_pubkey()); },
+       R"({"pubkey":"not checked","epoch":7})", "getSecretSharingPubkey", "[null]", "not checked in epoch 7"},
+      {"get_block with full details", [](auto& c) { return outcome_of(c.get_block(7, std::nullopt)); },
+       R"({"blockhash":"h","blockHeight":7,"blockTime":-5,"transactions":[]})", "getBlock",
+       R"([{"version":0,"blockHeight":7,"config":{"transactionDetails":"full"}}])",
+       R"({"blockhash":"h","blockHeight":7,"blockTime":-5,"transactions":[],"signatures":null})"},
+      {"get_block with signatures", [](auto& c) { return outcome_of(c.get_block(8, "signatures")); },
+       R"({"value":{"blockhash":"h","blockHeight":8,"blockTime":1,"signatures":["a","b"]}})", "getBlock",
+       R"([{"version":0,"blockHeight":8,"config":{"transactionDetails":"signatures"}}])",
+       R"({"blockhash":"h","blockHeight":8,"blockTime":1,"transactions":null,"signatures":["a","b"]})"},
+      {"get_block with no details", [](auto& c) { return outcome_of(c.get_block(9, "none")); },
+       R"({"blockHeight":9,"blockTime":1})", "getBlock",
+       R"([{"version":0,"blockHeight":9,"config":{"transactionDetails":"none"}}])",
+       R"({"blockhash":"","blockHeight":9,"blockTime":1,"transactions":null,"signatures":null})"},
+      {"get_block with details in capitals", [](auto& c) { return outcome_of(c.get_block(9, "NONE")); },
+       R"({"blockHeight":9,"blockTime":1})", "getBlock",
+       R"([{"version":0,"blockHeight":9,"config":{"transactionDetails":"full"}}])",
+       "error: RPC error: missing or invalid block field: transactions"},
+      {"send_admin_transaction",
+       [](auto& c) {
+         return outcome_of(c.send_admin_transaction(types::SubmitEpochChangeRequest{
+             .new_epoch = 4,
+             .validators = {{.stake = 10,
+                             .consensus_address = "/ip4/10.0.0.1/udp/9000",
+                             .subdag_sync_address = "/dns/sync.example/tcp/9001",
+                             .network_service_address = "/ip4/10.0.0.1/tcp/8899/http",
+                             .hostname = "",
+                             .authority_key = "a",
+                             .protocol_key = "p",
+                             .network_key = "",
+                             .signing_key = "s"}},
+             .consensus_config = types::EpochConsensusConfigRequest{.num_leaders_per_round = 4294967295u,
+                                                                    .gc_depth = 50}}));
+       },
+       R"({"success":true})", "submitEpochChange",
+       R"([{"version":0,"newEpoch":4,"validators":[{"stake":10,"consensusAddress":"/ip4/10.0.0.1/udp/9000",)"
+       R"("subdagSyncAddress":"/dns/sync.example/tcp/9001","networkServiceAddress":"/ip4/10.0.0.1/tcp/8899/http",)"
+       R"("hostname":"","authorityKey":"a","protocolKey":"p","networkKey":"","signingKey":"s"}],)"
+       R"("consensusConfig":{"numLeadersPerRound":4294967295,"maxTransactionsInBlockBytes":null,)"
+       R"("maxNumTransactionsInBlock":null,"maxTransactionSizeBytes":null,"gcDepth":50,"zstdCompression":null}}])",
+       R"({"success":true})"},
+      {"send_admin_transaction of no validators and no settings",
+       [](auto& c) { return outcome_of(c.send_admin_transaction(types::SubmitEpochChangeRequest{.new_epoch = 5})); },
+       R"({"success":false})", "submitEpochChange",
+       R"([{"version":0,"newEpoch":5,"validators":[],"consensusConfig":null}])", R"({"success":false})"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string method;
-    std::string params;
-    const std::string reply = R"({"jsonrpc":"2.0","id":1,"result":)" + c.result + "}";
-    EXPECT_EQ(exchange(c.operation, reply, &method, &params), c.outcome);
-    EXPECT_EQ(method, c.method);
-    EXPECT_EQ(params, c.params);
+    std::vector<std::string> replies = {reply_with(c.result)};
+    std::vector<std::pair<std::string, std::string>> expected = {{c.method, c.params}};
+    for (const Exchange& next : c.then) {
+      replies.push_back(reply_with(next.result));
+      expected.emplace_back(next.method, next.params);
+    }
+    std::vector<std::pair<std::string, std::string>> requests;
+    EXPECT_EQ(exchange(c.operation, replies, &requests), c.outcome);
+    EXPECT_EQ(requests, expected);
   }
 }
 

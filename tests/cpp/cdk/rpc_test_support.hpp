@@ -135,7 +135,7 @@ class RpcNodeTest : public ::testing::Test {
   void SetUp() override { ASSERT_NE(node_->port(), 0) << "the test node did not start"; }
 
   static std::shared_ptr<HttpRpcClient> client(std::string url, ProxySettings proxies = {}) {
-    return std::make_shared<HttpRpcClient>(std::move(url), runtime_->executor(), std::move(proxies));
+    return HttpRpcClient::create(std::move(url), runtime_->executor(), std::move(proxies));
   }
 
   // Runs `operation` on the runtime, giving up after `limit`.

@@ -16,6 +16,10 @@ the request's path, so that one node serves every case:
   /record/K?status=S&body=B
                      as /reply, and keeps the request's body under key K
   /seen/K            200, result: the body last kept under K, as text
+  /sequence/K?body=B B is a JSON array of reply bodies (texts): each request
+                     for key K is answered 200 with the next one, the last
+                     one repeating, and its body is kept in K's list
+  /seen-all/K        200, result: the bodies kept in K's list, in order
   /slow-once/K       the first time for key K: answers /echo after 30
                      seconds (to test abandoning a call); later at once
   anything else      404
@@ -33,6 +37,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 SEEN = set()
 SEEN_LOCK = threading.Lock()
 RECORDED = {}
+SEQUENCES = {}
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -77,6 +82,18 @@ class Handler(BaseHTTPRequestHandler):
             status = int(query["status"][0])
             data = urllib.parse.unquote_to_bytes(url.query.split("body=", 1)[1]) if "body=" in url.query else b""
             self.send_bytes(status, data)
+        elif path.startswith("/sequence/"):
+            key = path.rsplit("/", 1)[1]
+            replies = json.loads(urllib.parse.unquote_to_bytes(url.query.split("body=", 1)[1]))
+            with SEEN_LOCK:
+                kept = SEQUENCES.setdefault(key, [])
+                kept.append(body.decode("utf-8", "replace"))
+                reply = replies[min(len(kept), len(replies)) - 1]
+            self.send_bytes(200, reply.encode())
+        elif path.startswith("/seen-all/"):
+            with SEEN_LOCK:
+                seen = list(SEQUENCES.get(path.rsplit("/", 1)[1], []))
+            self.send_bytes(200, json.dumps({"jsonrpc": "2.0", "id": 0, "result": seen}).encode())
         elif path.startswith("/seen/"):
             with SEEN_LOCK:
                 seen = RECORDED.get(path.rsplit("/", 1)[1])
