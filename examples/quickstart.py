@@ -1,64 +1,27 @@
-"""The kit's main job, offline: keys from a fresh mnemonic, a signature made
-and checked, a transfer instruction, a keyring kept in a password-encrypted
-file signing a transfer transaction, and a secret encrypted to the network's
-threshold key. Run it with `bash scripts/example.sh`."""
+"""The kit's main job: keys from a fresh mnemonic, a signature made and
+checked, a transfer instruction, a keyring kept in a password-encrypted file
+signing a transfer that a node confirms, and a secret encrypted to the
+network's threshold key. Run it with `bash scripts/example.sh`.
+
+Every operation that needs a ledger runs against a local stand-in node (the
+one the tests use), which the example starts on the loopback interface and
+stops again: no public node can be reached from here."""
 
 import os
+import pathlib
 import secrets
 import stat
-import subprocess
 import sys
 import tempfile
-import textwrap
 import time
 
 import _tavro_py_cdk as tavro
 
-# A valid threshold key for the demo (the ristretto255 point 3*B). A real
-# network publishes its own key per epoch; a client fetches it with
-# PyHttpRpcClient.get_secret_sharing_pubkey().
-DEMO_THRESHOLD_KEY = "94741f5d5d52755ece4f23f044ee27d5d1ea1e2bd196b462166b16152a9d0259"
-DEMO_EPOCH = 1
-
-# The node's configuration hash prefix, which every message carries. A real
-# client asks the node for it; this demo signs offline and sends nothing.
-DEMO_CONFIG_HASH_PREFIX = 0x0102030405060708
-
-# A stand-in node on the loopback interface that answers the one call the
-# demo makes. It runs in its own process: a blocking call into the module
-# keeps the interpreter lock, so a server thread in this process could not
-# answer.
-STAND_IN_NODE = textwrap.dedent(f"""
-    import http.server, json
-    class Node(http.server.BaseHTTPRequestHandler):
-        def do_POST(self):
-            request = json.loads(self.rfile.read(int(self.headers["Content-Length"])))
-            reply = {{"jsonrpc": "2.0", "id": request["id"],
-                      "result": {{"pubkey": "{DEMO_THRESHOLD_KEY}", "epoch": {DEMO_EPOCH}}}}}
-            body = json.dumps(reply).encode()
-            self.send_response(200)
-            self.send_header("Content-Type", "application/json")
-            self.send_header("Content-Length", str(len(body)))
-            self.end_headers()
-            self.wfile.write(body)
-        def log_message(self, *args):
-            pass
-    server = http.server.HTTPServer(("127.0.0.1", 0), Node)
-    print(server.server_address[1], flush=True)
-    server.serve_forever()
-""")
-
-
-def fetch_demo_threshold_key():
-    """The threshold key as a client receives it, from the stand-in node."""
-    node = subprocess.Popen([sys.executable, "-c", STAND_IN_NODE], stdout=subprocess.PIPE, text=True)
-    try:
-        port = int(node.stdout.readline())
-        client = tavro.PyHttpRpcClient(f"http://127.0.0.1:{port}")
-        return client.get_secret_sharing_pubkey()
-    finally:
-        node.terminate()
-        node.wait(timeout=10)
+# The stand-in node lives with the tests; its helper starts it in a process of
+# its own (a blocking call into the module keeps the interpreter lock, so a
+# server thread in this process could not answer).
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "tests" / "py"))
+from local_node import LocalNode  # noqa: E402
 
 
 def main():
@@ -99,27 +62,36 @@ def main():
         signer = tavro.FileKeyringProvider(folder).load("demo", password)
         print(f"   Reloaded from the file, same key: {signer.pubkey() == keyring.pubkey()}")
 
-    print("5. A signed transfer transaction")
-    payer = signer.get_public_key()
-    builder = tavro.PyTransactionBuilder(payer, int(time.time() * 1000), DEMO_CONFIG_HASH_PREFIX)
-    builder.add_transfer_instruction(payer, recipient, nubrel)
-    transaction = builder.sign_with_keyring(signer)
-    message = builder.build()
-    # One signature (its count, then its 64 bytes), then the message it signs.
-    tx_signature = tavro.PySignature(transaction[1:65])
-    print(f"   Transfer of 1.5 TVR from {payer}")
-    print(f"   Transaction: {len(transaction)} bytes, {transaction[0]} signature, message of {len(message)} bytes")
-    print(f"   Transaction signature: {tx_signature}")
-    print(f"   Transaction signature verified: {tavro.verify(payer, message, tx_signature)}")
+    print("5. A transfer on the stand-in node, signed with the file keyring")
+    with LocalNode() as node:
+        client = tavro.PyHttpRpcClient(node.url)
+        payer = signer.get_public_key()
+        airdrop = tavro.airdrop_tvr(client, payer, 2.0)
+        funded = client.confirm_transaction(str(airdrop))
+        print(f"   Airdrop of 2 TVR to {payer}: executed {funded['executed']}")
+        print(f"   Payer balance: {client.get_balance(payer)} nubrel")
 
-    print("6. Encrypt a secret to the network's threshold key")
-    if not hasattr(tavro, "PyHttpRpcClient"):
-        print("   Skipped: this build has no RPC client yet to fetch the threshold key with")
-        return
-    sk_pub = fetch_demo_threshold_key()
-    payload = tavro.encrypt_secret("my api token", public_key, sk_pub)
-    print(f"   Threshold key: {sk_pub!r}")
-    print(f"   Encrypted secret: {len(payload)} bytes, readable only by the network")
+        # Every message carries the node's configuration hash prefix.
+        builder = tavro.PyTransactionBuilder(payer, int(time.time() * 1000), client.get_config_hash_prefix())
+        builder.add_transfer_instruction(payer, recipient, nubrel)
+        transaction = builder.sign_with_keyring(signer)
+        message = builder.build()
+        # One signature (its count, then its 64 bytes), then the message it signs.
+        tx_signature = tavro.PySignature(transaction[1:65])
+        print(f"   Transaction: {len(transaction)} bytes, {transaction[0]} signature, message of {len(message)} bytes")
+        print(f"   Transaction signature verified: {tavro.verify(payer, message, tx_signature)}")
+        confirmed = client.send_and_confirm_transaction(transaction)
+        print(f"   Transfer of 1.5 TVR to {recipient}: executed {confirmed['executed']}, "
+              f"error {confirmed['err']}")
+        print(f"   Confirmed signature is the transaction's: {confirmed['signature'] == str(tx_signature)}")
+        print(f"   Payer balance: {client.get_balance(payer)} nubrel (the transfer and its fee paid)")
+        print(f"   Recipient balance: {client.get_balance(recipient)} nubrel")
+
+        print("6. Encrypt a secret to the network's threshold key")
+        sk_pub = client.get_secret_sharing_pubkey()
+        payload = tavro.encrypt_secret("my api token", public_key, sk_pub)
+        print(f"   Threshold key: {sk_pub!r}")
+        print(f"   Encrypted secret: {len(payload)} bytes, readable only by the network")
 
 
 if __name__ == "__main__":

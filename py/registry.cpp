@@ -12,6 +12,7 @@
 #include "py/key_functions.hpp"
 #include "py/keyring_classes.hpp"
 #include "py/provider_classes.hpp"
+#include "py/rpc_client.hpp"
 #include "py/tavro_exception.hpp"
 #include "py/transaction_builder.hpp"
 #include "py/value_classes.hpp"
@@ -70,7 +71,7 @@ const Row kRows[] = {
     class_row(&PyWallet::python_type),                           // 18 Wallet
     class_row(&PyInMemoryWalletProvider::python_type),           // 19 InMemoryWalletProvider
     class_row(&PyFileWalletProvider::python_type),               // 20 FileWalletProvider
-    // class_row(&PyHttpRpcClient::python_type),                 // 21 PyHttpRpcClient
+    class_row(&PyHttpRpcClient::python_type),                    // 21 PyHttpRpcClient
     class_row(&PyTransactionBuilder::python_type),               // 22 PyTransactionBuilder
     // class_row(&PyProgramDeployment::python_type),             // 23 PyProgramDeployment
     // class_row(&PyProgramInvocation::python_type),             // 24 PyProgramInvocation
@@ -93,7 +94,7 @@ const Row kRows[] = {
     function_row(recover_keyring_from_mnemonic_function),        // 41 recover_keyring_from_mnemonic
     function_row(create_wallet_with_mnemonic_function),          // 42 create_wallet_with_mnemonic
     function_row(recover_wallet_from_mnemonic_function),         // 43 recover_wallet_from_mnemonic
-    // function_row(airdrop_tvr_function),                       // 44 airdrop_tvr
+    function_row(airdrop_tvr_function),                          // 44 airdrop_tvr
     function_row(encrypt_secret_function),                       // 45 encrypt_secret
     function_row(get_rpc_url_for_network_function),              // 46 get_rpc_url_for_network
     function_row(list_available_networks_function),              // 47 list_available_networks

@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 build_dir=build/test
+echo "test: building the libraries, their C++ tests and the module with pip into $build_dir; a first build takes several minutes and pip prints nothing until it ends"
 python3 -m pip install --no-build-isolation --disable-pip-version-check --root-user-action=ignore -q . \
   -Cbuild-dir="$build_dir" \
   -Ccmake.define.TAVRO_BUILD_TESTS=ON

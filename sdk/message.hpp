@@ -50,6 +50,8 @@ class CompileError {
   }
 
   Kind kind() const noexcept { return kind_; }
+  // The key that was not found; the zero key for AccountIndexOverflow.
+  const Pubkey& key() const noexcept { return key_; }
   // "AccountIndexOverflow", or "UnknownInstructionKey(<key in Base58>)".
   std::string debug() const;
   friend bool operator==(const CompileError&, const CompileError&) = default;

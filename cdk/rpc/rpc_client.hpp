@@ -22,7 +22,7 @@
 #include "api-types/messages/get_all_accounts.hpp"
 #include "cdk/error.hpp"
 #include "cdk/rpc/options.hpp"
-#include "cdk/secret_encryption.hpp"
+#include "cdk/threshold_encryption.hpp"
 #include "cdk/types/account.hpp"
 #include "cdk/types/cluster.hpp"
 #include "cdk/types/epoch_change.hpp"

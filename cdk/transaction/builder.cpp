@@ -1,16 +1,17 @@
 #include "cdk/transaction/builder.hpp"
 
-#include <algorithm>
 #include <limits>
-#include <unordered_map>
+#include <utility>
 
 #include "core/little_endian.hpp"
 #include "sdk/compact_u16.hpp"
+#include "sdk/message.hpp"
 
 namespace tavro::cdk::transaction {
 namespace {
 
-// Counts and lengths are written as compact-u16, capped at 32767.
+// Counts and lengths are written as compact-u16; the builder caps them at
+// 32767, below the format's own limit, and says so in its own words.
 constexpr std::size_t kMaxCompactLength = 32767;
 
 Result<void> check_length(std::size_t length) {
@@ -20,19 +21,8 @@ Result<void> check_length(std::size_t length) {
   return {};
 }
 
-// Only after check_length: the value fits 15 bits.
-void write_length(core::ByteWriter& out, std::size_t length) {
-  sdk::compact_u16::write(out, static_cast<std::uint16_t>(length));
-}
-
-struct KeyEntry {
-  sdk::Pubkey pubkey;
-  bool is_signer;
-  bool is_writable;
-
-  // Signer-writable, signer-read-only, writable, neither.
-  int order_class() const { return is_signer ? (is_writable ? 0 : 1) : (is_writable ? 2 : 3); }
-};
+// Indices are single bytes: a message names at most 256 keys.
+constexpr std::size_t kMaxKeys = 256;
 
 }  // namespace
 
@@ -47,98 +37,56 @@ TransactionBuilder& TransactionBuilder::add_transfer_instruction(const sdk::Pubk
   return add_instruction(transfer_instruction(from, to, nubrel));
 }
 
+// The ledger's message compiler orders the keys and compiles the
+// instructions; the builder checks its own limits between the steps, in the
+// order it always has, so that its failures keep their texts.
 Result<std::vector<std::uint8_t>> TransactionBuilder::build() const {
-  // Distinct keys with their merged flags, the payer first.
-  std::vector<KeyEntry> keys{{payer, true, true}};
-  std::unordered_map<sdk::Pubkey, std::size_t> position{{payer, 0}};
-  auto list = [&](const sdk::Pubkey& key, bool is_signer, bool is_writable) {
-    auto [it, inserted] = position.try_emplace(key, keys.size());
-    if (inserted) {
-      keys.push_back({key, is_signer, is_writable});
-    } else {
-      keys[it->second].is_signer |= is_signer;
-      keys[it->second].is_writable |= is_writable;
-    }
-  };
-  for (const auto& instruction : instructions) {
-    for (const auto& meta : instruction.accounts) {
-      list(meta.pubkey, meta.is_signer, meta.is_writable);
-    }
-    if (!position.contains(instruction.program_id)) {
-      list(instruction.program_id, false, false);
-    }
-  }
-
-  std::sort(keys.begin() + 1, keys.end(), [](const KeyEntry& a, const KeyEntry& b) {
-    const int ca = a.order_class(), cb = b.order_class();
-    return ca != cb ? ca < cb : a.pubkey < b.pubkey;
-  });
-
-  if (auto checked = check_length(keys.size()); !checked) {
+  auto keys = sdk::CompiledKeys::compile(instructions, payer);
+  const std::size_t key_count = keys.key_flags().size();  // the payer is among them
+  if (auto checked = check_length(key_count); !checked) {
     return fail(checked.error());
   }
-  // Indices and header counts are single bytes in this format: refuse what
-  // cannot be written rather than wrap it.
-  if (keys.size() > 256) {
+  // Refuse what 8-bit indices and header counts cannot hold rather than wrap it.
+  if (key_count > kMaxKeys) {
     return fail(TavroError::transaction(
-        fmt::format("Too many account keys: {} (max 256)", keys.size())));
+        fmt::format("Too many account keys: {} (max 256)", key_count)));
   }
-  std::size_t signers = 0, readonly_signed = 0, readonly_unsigned = 0;
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    position[keys[i].pubkey] = i;
-    signers += keys[i].is_signer;
-    readonly_signed += keys[i].is_signer && !keys[i].is_writable;
-    readonly_unsigned += !keys[i].is_signer && !keys[i].is_writable;
-  }
-  if (signers > 255 || readonly_unsigned > 255) {
+  auto components = std::move(keys).try_into_message_components();
+  if (!components) {
+    // Within 256 keys, only a header count over 255 overflows.
     return fail(TavroError::transaction("Too many accounts of one kind for the message header (max 255)"));
   }
 
-  std::vector<std::uint8_t> message;
-  core::ByteWriter out(message);
-  out.u8(static_cast<std::uint8_t>(signers));
-  out.u8(static_cast<std::uint8_t>(readonly_signed));
-  out.u8(static_cast<std::uint8_t>(readonly_unsigned));
-  write_length(out, keys.size());
-  for (const auto& key : keys) {
-    out.bytes(key.pubkey.bytes());
-  }
-  out.i64(valid_from);
-  out.u64(config_hash_prefix);
-  out.u8(occ ? 1 : 0);
-
+  sdk::Message message{
+      .header = components->first,
+      .account_keys = std::move(components->second),
+      .valid_from = valid_from,
+      .config_hash_prefix = config_hash_prefix,
+      .occ = occ,
+  };
   if (auto checked = check_length(instructions.size()); !checked) {
     return fail(checked.error());
   }
-  write_length(out, instructions.size());
+  message.instructions.reserve(instructions.size());
   for (const auto& instruction : instructions) {
-    const auto program = position.find(instruction.program_id);
-    if (program == position.end()) {
+    auto compiled = sdk::compile_instruction(instruction, message.account_keys);
+    if (!compiled) {
+      // Every key was collected above; kept for the builder's own texts.
+      const sdk::Pubkey& missing = compiled.error().key();
       return fail(TavroError::transaction(
-          fmt::format("Program ID not found in accounts: {}", instruction.program_id)));
+          missing == instruction.program_id
+              ? fmt::format("Program ID not found in accounts: {}", missing)
+              : fmt::format("Account not found: {}", missing)));
     }
-    std::vector<std::uint8_t> indices;
-    indices.reserve(instruction.accounts.size());
-    for (const auto& meta : instruction.accounts) {
-      const auto account = position.find(meta.pubkey);
-      if (account == position.end()) {
-        return fail(TavroError::transaction(fmt::format("Account not found: {}", meta.pubkey)));
-      }
-      indices.push_back(static_cast<std::uint8_t>(account->second));
-    }
-    out.u8(static_cast<std::uint8_t>(program->second));
-    if (auto checked = check_length(indices.size()); !checked) {
+    if (auto checked = check_length(compiled->accounts.size()); !checked) {
       return fail(checked.error());
     }
-    write_length(out, indices.size());
-    out.bytes(indices);
-    if (auto checked = check_length(instruction.data.size()); !checked) {
+    if (auto checked = check_length(compiled->data.size()); !checked) {
       return fail(checked.error());
     }
-    write_length(out, instruction.data.size());
-    out.bytes(instruction.data);
+    message.instructions.push_back(std::move(*compiled));
   }
-  return message;
+  return message.serialize();
 }
 
 namespace {
@@ -188,7 +136,8 @@ Result<std::vector<std::uint8_t>> serialize_transaction(
   std::vector<std::uint8_t> transaction;
   transaction.reserve(3 + signatures.size() * 64 + message.size());
   core::ByteWriter out(transaction);
-  write_length(out, signatures.size());
+  // Checked above: the count fits 15 bits.
+  sdk::compact_u16::write(out, static_cast<std::uint16_t>(signatures.size()));
   for (const auto signature : signatures) {
     if (signature.size() != 64) {
       return fail(TavroError::transaction("Invalid signature length"));

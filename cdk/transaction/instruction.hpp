@@ -1,32 +1,24 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "sdk/instruction.hpp"
 #include "sdk/pubkey.hpp"
+#include "sdk/system_instruction.hpp"
 
 namespace tavro::cdk::transaction {
 
-// The CDK's own instruction records: the shape of the ledger's, kept apart
-// from them so that the builder does not depend on the ledger's message types.
-struct AccountMeta {
-  sdk::Pubkey pubkey;
-  bool is_signer = false;
-  bool is_writable = false;
-
-  friend bool operator==(const AccountMeta&, const AccountMeta&) = default;
-};
-
-struct Instruction {
-  sdk::Pubkey program_id;
-  std::vector<AccountMeta> accounts;
-  std::vector<std::uint8_t> data;
-
-  friend bool operator==(const Instruction&, const Instruction&) = default;
-};
+// The builder's instruction records are the ledger's own: the two carry the
+// same fields and are written by the same message compiler, so one type
+// serves both and nothing converts between them.
+using AccountMeta = sdk::AccountMeta;
+using Instruction = sdk::Instruction;
 
 // The system program's transfer of `nubrel` from `from` (signer, writable) to
 // `to` (writable): data is the 32-bit tag 2 then the amount, little-endian.
-Instruction transfer_instruction(const sdk::Pubkey& from, const sdk::Pubkey& to, std::uint64_t nubrel);
+inline Instruction transfer_instruction(const sdk::Pubkey& from, const sdk::Pubkey& to,
+                                        std::uint64_t nubrel) {
+  return sdk::system_instruction::transfer(from, to, nubrel);
+}
 
 }  // namespace tavro::cdk::transaction

@@ -24,3 +24,37 @@ def native_tool():
         return result.stdout
 
     return run
+
+
+# --- The local ledger node and a client process that talks to it ------------------
+
+@pytest.fixture(scope="session")
+def ledger_node():
+    from local_node import LocalNode
+
+    with LocalNode() as node:
+        yield node
+
+
+@pytest.fixture
+def node(ledger_node):
+    """The shared local node with no scripted replies, its request log empty."""
+    ledger_node.control("reset")
+    ledger_node.control("set", status_polls=1)
+    ledger_node.control("clear_requests")
+    return ledger_node
+
+
+@pytest.fixture(scope="session")
+def remote_process():
+    from remote_client import RemoteClient
+
+    with RemoteClient() as remote:
+        yield remote
+
+
+@pytest.fixture
+def remote(remote_process, node):
+    """A child process whose `client` is a PyHttpRpcClient of the local node."""
+    remote_process.execute("client = tavro.PyHttpRpcClient(url)", url=node.url)
+    return remote_process

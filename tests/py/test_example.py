@@ -29,17 +29,20 @@ def test_quickstart_runs_and_reports_each_step():
     assert "Keyring file: demo.keyring (mode 0600), its keys sealed with the password" in lines
     assert "Key pairs: [0, 1]" in lines
     assert "Reloaded from the file, same key: True" in lines
-    payer = next(line for line in lines if line.startswith("Transfer of 1.5 TVR from ")).rpartition(" ")[2]
+    # Step 5 on the stand-in node: an airdrop, then the transfer confirmed, the
+    # balances as the node reports them (a fee of 5000 nubrel per signature).
+    payer = next(line for line in lines if line.startswith("Airdrop of 2 TVR to ")).split()[5].rstrip(":")
     assert payer != public_key  # the keyring's own key, not step 1's
+    assert lines.count("Payer balance: 2000000000 nubrel") == 1
     # One signature of 64 bytes after its count byte, then the 135-byte message.
     assert "Transaction: 200 bytes, 1 signature, message of 135 bytes" in lines
-    signature = next(line for line in lines if line.startswith("Transaction signature: ")).rpartition(" ")[2]
-    assert len(tavro.PySignature.from_string(signature).to_bytes()) == 64
     assert "Transaction signature verified: True" in lines
-    if hasattr(tavro, "PyHttpRpcClient"):
-        assert "Encrypted secret: 137 bytes, readable only by the network" in lines
-    else:
-        assert "Skipped: this build has no RPC client yet to fetch the threshold key with" in lines
+    transfer = next(line for line in lines if line.startswith("Transfer of 1.5 TVR to "))
+    assert transfer.endswith(": executed True, error None")
+    assert "Confirmed signature is the transaction's: True" in lines
+    assert "Payer balance: 499995000 nubrel (the transfer and its fee paid)" in lines
+    assert "Recipient balance: 1500000000 nubrel" in lines
+    assert "Encrypted secret: 137 bytes, readable only by the network" in lines
 
     # The phrase is a secret: no run of 12 word-list words appears.
     words = set(Mnemonic("english").wordlist)

@@ -116,15 +116,38 @@ TEST(TransactionBuilder, LengthPrefixesAndTheirLimit) {
 }
 
 TEST(TransactionBuilder, RefusesMoreKeysThanOneByteCanIndex) {
-  TransactionBuilder builder(key(0xFF, 0xFF), 0, 0);
-  Instruction instruction{key(0xFE), {}, {}};
-  for (int i = 0; i < 255; ++i) {
-    instruction.accounts.push_back({key(static_cast<std::uint8_t>(i), 1), false, false});
+  // Besides the payer and the program: `signers` signing read-only keys, then
+  // `others` read-only keys that do not sign; the program may sign too.
+  const struct {
+    int signers;
+    int others;
+    bool program_signs;
+    const char* error;  // "" when the build must succeed
+  } cases[] = {
+      {0, 255, false, "Transaction error: Too many account keys: 257 (max 256)"},
+      {254, 0, false, ""},  // 256 keys, 255 of them sign
+      {254, 0, true, "Transaction error: Too many accounts of one kind for the message header (max 255)"},
+  };
+  for (const auto& c : cases) {
+    TransactionBuilder builder(key(0xFF, 0xFF), 0, 0);
+    const Pubkey program = key(0xFE);
+    Instruction instruction{program, {}, {}};
+    for (int i = 0; i < c.signers + c.others; ++i) {
+      instruction.accounts.push_back({key(static_cast<std::uint8_t>(i), 1), i < c.signers, false});
+    }
+    if (c.program_signs) {
+      instruction.accounts.push_back({program, true, false});
+    }
+    builder.add_instruction(instruction);
+    const auto message = builder.build();
+    if (*c.error != '\0') {
+      ASSERT_FALSE(message) << c.signers;
+      EXPECT_EQ(message.error().to_string(), c.error);
+      continue;
+    }
+    ASSERT_TRUE(message) << message.error().to_string();
+    EXPECT_EQ(tavro::test::to_hex(std::span(*message).first(5)), "fffe018002");  // header, 256 keys
   }
-  builder.add_instruction(instruction);
-  const auto message = builder.build();  // 257 keys
-  ASSERT_FALSE(message);
-  EXPECT_EQ(message.error().to_string(), "Transaction error: Too many account keys: 257 (max 256)");
 }
 
 TEST(TransactionBuilder, BuildIsRepeatable) {
@@ -149,27 +172,22 @@ TEST(SerializeTransaction, SignatureChecks) {
 
 namespace {
 
-// The builder writes its own message; it must agree byte for byte with the
-// ledger's message compilation for the same instructions.
+// The builder writes through the ledger's message compiler; its own steps
+// (the payer, the timestamp, the prefix, the flag) must reach the message as
+// the ledger's compilation of the same instructions places them.
 TEST(TransactionBuilder, AgreesWithTheLedgerMessage) {
   const Pubkey payer = key(0x77), a = key(0x10), b = key(0x90), program = key(0x42);
-  const Instruction cdk_instructions[] = {
+  const Instruction instructions[] = {
       transfer_instruction(payer, a, 42),
       {program, {{b, true, false}, {a, false, true}, {b, false, false}, {payer, false, false}}, {1, 2, 3}},
       {b, {}, std::vector<std::uint8_t>(300, 9)},
   };
   TransactionBuilder builder(payer, -5, 77);
   builder.occ = true;
-  std::vector<tavro::sdk::Instruction> ledger_instructions;
-  for (const auto& instruction : cdk_instructions) {
+  for (const auto& instruction : instructions) {
     builder.add_instruction(instruction);
-    tavro::sdk::Instruction converted{instruction.program_id, {}, instruction.data};
-    for (const auto& meta : instruction.accounts) {
-      converted.accounts.push_back({meta.pubkey, meta.is_signer, meta.is_writable});
-    }
-    ledger_instructions.push_back(std::move(converted));
   }
-  const auto ledger = tavro::sdk::Message::new_with_valid_from(ledger_instructions, payer, -5, 77, true);
+  const auto ledger = tavro::sdk::Message::new_with_valid_from(instructions, payer, -5, 77, true);
   EXPECT_EQ(builder.build().value(), ledger.serialize());
 }
 
