@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "cdk/kdf.hpp"
+#include "cdk/rpc/client.hpp"
+#include "cdk/rpc/reply.hpp"
 #include "cdk/transaction/builder.hpp"
 #include "cdk/types/transaction.hpp"
-#include "json/record.hpp"
-#include "json/text_reader.hpp"
 #include "core/base58.hpp"
 #include "sdk/blake3.hpp"
 #include "sdk/keypair.hpp"
@@ -82,17 +82,22 @@ int main(int argc, char** argv) {
   const std::vector<std::uint8_t> program(1 << 20, 0x5A);
   measure("blake3 (1 MiB)", 200, [&] { keep(sdk::Blake3::hash(program)); });
 
-  std::string infos = "[";
+  // A node's reply to "getSignaturesForAddress" with 1000 entries, read as
+  // the client does: straight from the text, and (what replies that do not
+  // read that way get) through a value tree.
+  std::string infos = R"({"jsonrpc":"2.0","result":[)";
   for (int i = 0; i < 1000; ++i) {
     infos += (i ? "," : "");
     infos += R"({"signature":")" + text + R"(","blockHeight":12345678,"blockTime":1700000000,"err":null})";
   }
-  infos += "]";
-  measure("parse + read 1000 signature infos", 200, [&] {
-    keep(cdk::types::SignatureInfo::list_from_json(json::parse(infos).value()));
+  infos += R"(],"id":1})";
+  const cdk::rpc::HttpResponse reply{200, infos};
+  measure("node reply, 1000 signature infos, through a tree", 200, [&] {
+    keep(cdk::rpc::detail::read_result<std::vector<cdk::types::SignatureInfo>>(
+        cdk::rpc::result_of_reply(reply).value()));
   });
-  measure("read 1000 signature infos in one pass", 200, [&] {
-    keep(json::from_json_str<std::vector<cdk::types::SignatureInfo>>(infos));
+  measure("node reply, 1000 signature infos, in one pass", 200, [&] {
+    keep(cdk::rpc::result_in_one_pass<std::vector<cdk::types::SignatureInfo>>(reply));
   });
   return 0;
 }

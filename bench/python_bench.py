@@ -11,9 +11,10 @@ of the module, never an installed copy:
         [--native build/bench/bench/tavro_bench]
 
 Measures the module offers no call for are timed by tavro_bench, one measure
-per run, and need --native: bare PBKDF2, and the node reply, read as the RPC
-client does today (a value tree, then the records) and in one pass with the
-text reader; the reply's peer is orjson (requirements-dev.txt).
+per run, and need --native: bare PBKDF2, and a node reply read as the RPC
+client reads it (in one pass, straight into the records; through a value tree
+for replies that do not read that way); the reply's peer is orjson
+(requirements-dev.txt).
 """
 
 import argparse
@@ -95,7 +96,7 @@ def signature_infos_text():
     """The reply text tavro_bench reads: a public key's text as each signature."""
     signature = base58.b58encode(os.urandom(32)).decode()
     info = {"signature": signature, "blockHeight": 12345678, "blockTime": 1700000000, "err": None}
-    return json.dumps([info] * 1000, separators=(",", ":"))
+    return json.dumps({"jsonrpc": "2.0", "result": [info] * 1000, "id": 1}, separators=(",", ":"))
 
 
 def measures(args, folder):
@@ -147,12 +148,12 @@ def measures(args, folder):
             print("orjson is not installed (requirements-dev.txt): the node reply measure is left out\n")
         else:
             text = signature_infos_text()
-            result.append(("node reply of 1000 signature infos, text to tree to records (native)",
-                           lambda: native_seconds(args.native, "parse + read 1000 signature infos"),
+            result.append(("node reply of 1000 signature infos, text to records (native)",
+                           lambda: native_seconds(args.native, "node reply, 1000 signature infos, in one pass"),
                            lambda: per_call(lambda: orjson.loads(text), 200), 0.75))
-            result.append(("node reply of 1000 signature infos, text to records in one pass (native)",
-                           lambda: native_seconds(args.native, "read 1000 signature infos in one pass"),
-                           lambda: per_call(lambda: orjson.loads(text), 200), 0.75))
+            result.append(("the same through a value tree, as replies that fail are read (native)",
+                           lambda: native_seconds(args.native, "node reply, 1000 signature infos, through a tree"),
+                           lambda: per_call(lambda: orjson.loads(text), 200), None))
     else:
         print("no --native program: the node reply measure is left out\n")
     return result
