@@ -1,25 +1,36 @@
-// Times the native hot paths: Base58, signing, message building, BLAKE3 and
-// JSON reading. Prints nanoseconds per operation; compare runs of the
-// same build on the same machine (or count instructions with
-// `valgrind --tool=callgrind build/bench/tavro_bench`).
+// Times the native hot paths: Base58, signing, verification, message
+// building, BLAKE3, key derivation and JSON reading. Prints nanoseconds per
+// operation; compare runs of the same build on the same machine (or count
+// instructions with `valgrind --tool=callgrind build/bench/tavro_bench`).
+// An argument runs only the measures whose names contain it
+// (bench/python_bench.py runs them one at a time, between its peers).
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "cdk/kdf.hpp"
+#include "cdk/rpc/client.hpp"
+#include "cdk/rpc/reply.hpp"
 #include "cdk/transaction/builder.hpp"
 #include "cdk/types/transaction.hpp"
-#include "json/text_reader.hpp"
 #include "core/base58.hpp"
 #include "sdk/blake3.hpp"
 #include "sdk/keypair.hpp"
+#include "sdk/lenient_verify.hpp"
 
 namespace {
 
+const char* only = nullptr;
+
 template <class Work>
 void measure(const char* name, std::size_t iterations, Work&& work) {
+  if (only != nullptr && std::strstr(name, only) == nullptr) {
+    return;
+  }
   work();  // warm up
   const auto start = std::chrono::steady_clock::now();
   for (std::size_t i = 0; i < iterations; ++i) {
@@ -37,8 +48,11 @@ void keep(const T& value) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   using namespace tavro;
+  if (argc > 1) {
+    only = argv[1];
+  }
 
   const auto keypair = sdk::Keypair::generate();
   const std::string text = keypair.pubkey().to_string();
@@ -47,6 +61,15 @@ int main() {
 
   const std::vector<std::uint8_t> message(200, 0x42);
   measure("ed25519 sign (200 bytes)", 20000, [&] { keep(keypair.sign_message(message)); });
+  const auto signature = keypair.sign_message(message);
+  measure("ed25519 verify (200 bytes)", 20000, [&] { keep(sdk::verify_lenient(keypair.pubkey(), message, signature)); });
+
+  const std::vector<std::uint8_t> password(12, 'p');
+  const std::vector<std::uint8_t> salt(16, 's');
+  std::vector<std::uint8_t> key(32);
+  measure("pbkdf2-hmac-sha256 (100000 rounds)", 20, [&] {
+    keep(cdk::pbkdf2_hmac("SHA256", password, salt, 100000, key));
+  });
 
   cdk::transaction::TransactionBuilder builder(keypair.pubkey(), 0, 0);
   for (std::uint8_t i = 0; i < 32; ++i) {
@@ -59,14 +82,22 @@ int main() {
   const std::vector<std::uint8_t> program(1 << 20, 0x5A);
   measure("blake3 (1 MiB)", 200, [&] { keep(sdk::Blake3::hash(program)); });
 
-  std::string infos = "[";
+  // A node's reply to "getSignaturesForAddress" with 1000 entries, read as
+  // the client does: straight from the text, and (what replies that do not
+  // read that way get) through a value tree.
+  std::string infos = R"({"jsonrpc":"2.0","result":[)";
   for (int i = 0; i < 1000; ++i) {
     infos += (i ? "," : "");
     infos += R"({"signature":")" + text + R"(","blockHeight":12345678,"blockTime":1700000000,"err":null})";
   }
-  infos += "]";
-  measure("parse + read 1000 signature infos", 200, [&] {
-    keep(cdk::types::SignatureInfo::list_from_json(json::parse(infos).value()));
+  infos += R"(],"id":1})";
+  const cdk::rpc::HttpResponse reply{200, infos};
+  measure("node reply, 1000 signature infos, through a tree", 200, [&] {
+    keep(cdk::rpc::detail::read_result<std::vector<cdk::types::SignatureInfo>>(
+        cdk::rpc::result_of_reply(reply).value()));
+  });
+  measure("node reply, 1000 signature infos, in one pass", 200, [&] {
+    keep(cdk::rpc::result_in_one_pass<std::vector<cdk::types::SignatureInfo>>(reply));
   });
   return 0;
 }

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "cdk/pbkdf2.hpp"
+
 namespace tavro::cdk {
 namespace {
 
@@ -37,6 +39,9 @@ bool derive(const char* algorithm, const OSSL_PARAM* params, std::span<std::uint
 bool pbkdf2_hmac(const char* digest, std::span<const std::uint8_t> password,
                  std::span<const std::uint8_t> salt, std::uint32_t iterations,
                  std::span<std::uint8_t> out) noexcept {
+  if (const auto fast = pbkdf2_hmac_fast(digest, password, salt, iterations, out)) {
+    return *fast;
+  }
   std::uint64_t iteration_count = iterations;
   int pkcs5_mode = 1;  // no SP 800-132 minimums
   const OSSL_PARAM params[] = {

@@ -3,12 +3,17 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <chrono>
+
+#include <boost/asio/defer.hpp>
+
 namespace tavro::cdk {
 
 Runtime::Runtime(std::size_t workers) : work_(asio::make_work_guard(context_)) {
   if (workers == 0) {
     workers = 1;
   }
+  watching_pays_ = available_parallelism() > 1;
   threads_.reserve(workers);
   try {
     for (std::size_t i = 0; i < workers; ++i) {
@@ -20,7 +25,69 @@ Runtime::Runtime(std::size_t workers) : work_(asio::make_work_guard(context_)) {
   }
 }
 
-Runtime::~Runtime() { stop_and_join(); }
+Runtime::~Runtime() {
+  stop_and_join();
+  // A call handed over just before the workers stopped is dropped unrun,
+  // like any other queued one (its caller learns that from its hand-over).
+  Parcel* const left = watched_slot_.exchange(nullptr);
+  if (left != nullptr && left != kWatching) {
+    delete left;
+  }
+}
+
+bool Runtime::hand_to_watching_worker(asio::awaitable<void>& operation) {
+  if (watched_slot_.load(std::memory_order_relaxed) != kWatching) {
+    return false;
+  }
+  auto parcel = std::make_unique<Parcel>(Parcel{std::move(operation)});
+  Parcel* expected = kWatching;
+  if (watched_slot_.compare_exchange_strong(expected, parcel.get(), std::memory_order_release,
+                                            std::memory_order_relaxed)) {
+    parcel.release();  // the watcher's now
+    return true;
+  }
+  operation = std::move(parcel->operation);
+  return false;
+}
+
+void Runtime::watch_for_next_call() noexcept {
+  // Long enough for a program's next call, short enough to cost little.
+  constexpr auto kWatchFor = std::chrono::microseconds(30);
+  Parcel* expected = nullptr;
+  if (!watching_pays_ ||
+      !watched_slot_.compare_exchange_strong(expected, kWatching, std::memory_order_relaxed)) {
+    return;  // another worker watches already
+  }
+  const auto give_up = std::chrono::steady_clock::now() + kWatchFor;
+  Parcel* handed = kWatching;
+  for (unsigned spins = 1;; ++spins) {
+    handed = watched_slot_.load(std::memory_order_acquire);
+    if (handed != kWatching) {
+      break;
+    }
+    detail::cpu_relax();
+    if (spins % 64 == 0 && std::chrono::steady_clock::now() >= give_up) {
+      expected = kWatching;
+      if (watched_slot_.compare_exchange_strong(expected, nullptr, std::memory_order_acquire)) {
+        return;
+      }
+      handed = expected;  // a call came in at the last moment
+      break;
+    }
+  }
+  watched_slot_.store(nullptr, std::memory_order_relaxed);
+  // Started by this worker once it is back in the io_context: deferred work
+  // stays in this thread's own queue and wakes nobody.
+  std::unique_ptr<Parcel> parcel(handed);
+  try {
+    asio::defer(context_.get_executor(), [this, parcel = std::move(parcel)]() mutable {
+      asio::co_spawn(context_.get_executor(), std::move(parcel->operation), asio::detached);
+    });
+  } catch (...) {
+    // Out of memory: the call's coroutine is destroyed with the parcel, and
+    // its caller is told through the hand-over that it never ran.
+  }
+}
 
 void Runtime::stop_and_join() noexcept {
   work_.reset();

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <exception>
 #include <expected>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,8 +15,13 @@
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+
+#include "cdk/blocking_handover.hpp"
 
 namespace tavro::cdk {
 
@@ -41,8 +46,28 @@ class Runtime {
   executor_type executor() noexcept { return context_.get_executor(); }
   std::size_t workers() const noexcept { return threads_.size(); }
 
+  // The hand-off of blocking calls to a worker that is awake (block_on).
+  //
+  // Waking a sleeping worker is most of what a short blocking call costs,
+  // and programs tend to make such calls one after another. So the worker
+  // that has just finished one watches for the next for a short while
+  // (`watch_for_next_call`, at most one worker at a time); a call made
+  // meanwhile is handed straight to it (`hand_to_watching_worker`), which
+  // starts it as soon as it is back in the io_context, with no wake-up.
+  // Without a watching worker the call is posted as usual.
+  bool hand_to_watching_worker(asio::awaitable<void>& operation);
+  void watch_for_next_call() noexcept;
+
  private:
   void stop_and_join() noexcept;
+
+  struct Parcel {
+    asio::awaitable<void> operation;
+  };
+  // nullptr: nobody watches; kWatching: a worker watches; else a handed call.
+  static inline Parcel* const kWatching = reinterpret_cast<Parcel*>(alignof(Parcel));
+  std::atomic<Parcel*> watched_slot_{nullptr};
+  bool watching_pays_ = true;  // false with one processor: the watcher would hold up the caller
 
   asio::io_context context_;
   asio::executor_work_guard<executor_type> work_;
@@ -87,25 +112,30 @@ std::expected<Runtime*, std::string> get_shared_runtime();
 // the result. Must not be called from one of the runtime's own workers.
 template <class T>
 T block_on(Runtime& runtime, asio::awaitable<T> operation) {
-  // Shared with the coroutine so that the promise outlives the moment the
-  // waiting thread wakes up and returns.
-  auto promise = std::make_shared<std::promise<T>>();
-  std::future<T> result = promise->get_future();
-  auto deliver = [](asio::awaitable<T> op, std::shared_ptr<std::promise<T>> out) -> asio::awaitable<void> {
-    if constexpr (std::is_void_v<T>) {
-      co_await std::move(op);
-      out->set_value();
-    } else {
-      out->set_value(co_await std::move(op));
+  auto handover = std::make_shared<detail::Handover<T>>();
+  auto deliver = [](asio::awaitable<T> op, detail::Delivery<T> out, Runtime& on) -> asio::awaitable<void> {
+    try {
+      // Already on a worker, so this resumes at once; but it counts as a
+      // switch of context, and co_spawn then skips the extra post with which
+      // it would otherwise finish a coroutine that never suspended: a post
+      // that wakes a second, idle worker for nothing.
+      co_await asio::dispatch(asio::use_awaitable);
+      if constexpr (std::is_void_v<T>) {
+        co_await std::move(op);
+        out->set_value();
+      } else {
+        out->set_value(co_await std::move(op));
+      }
+    } catch (...) {
+      out->set_exception(std::current_exception());
     }
+    on.watch_for_next_call();
   };
-  asio::co_spawn(runtime.executor(), deliver(std::move(operation), promise),
-                 [promise](std::exception_ptr error) {
-                   if (error) {
-                     promise->set_exception(error);
-                   }
-                 });
-  return result.get();
+  asio::awaitable<void> delivery = deliver(std::move(operation), detail::Delivery<T>(handover), runtime);
+  if (!runtime.hand_to_watching_worker(delivery)) {
+    asio::co_spawn(runtime.executor(), std::move(delivery), asio::detached);
+  }
+  return handover->take();
 }
 
 }  // namespace tavro::cdk

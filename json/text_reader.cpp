@@ -1,6 +1,8 @@
 #include "json/text_reader.hpp"
 
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <system_error>
 #include <unordered_map>
 
@@ -73,6 +75,35 @@ std::size_t utf8_sequence(std::string_view text) noexcept {
     return 0;
   }
   return length;
+}
+
+// The bytes from `pos` on that a string takes as they stand (printable
+// ASCII other than '"' and '\\'), counted eight at a time: a byte needs a
+// look of its own when it is a quote, a backslash, below 0x20 or 0x80 and
+// up. The zero-byte test may also flag a byte above a flagged one, never one
+// below, so the lowest flag is exact.
+std::size_t plain_string_bytes(std::string_view text, std::size_t pos) noexcept {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighs = 0x8080808080808080;
+  const std::size_t start = pos;
+  while (text.size() - pos >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + pos, 8);
+    const std::uint64_t quote = word ^ (kOnes * '"');
+    const std::uint64_t backslash = word ^ (kOnes * '\\');
+    const std::uint64_t flags = (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) |
+                                 ((word - kOnes * 0x20) & ~word) | word) &
+                                kHighs;
+    if (flags != 0) {
+      if constexpr (std::endian::native == std::endian::little) {
+        return pos - start + static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+      } else {
+        return pos - start;  // the byte loop finds it
+      }
+    }
+    pos += 8;
+  }
+  return pos - start;
 }
 
 }  // namespace
@@ -180,6 +211,7 @@ bool TextReader::string(std::string& buffer, std::string_view& out) {
   bool escaped = false;
   std::size_t chunk = pos_;
   for (;;) {
+    pos_ += plain_string_bytes(text_, pos_);
     if (at_end()) {
       return error_here(kEofString);
     }

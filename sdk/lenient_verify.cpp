@@ -2,6 +2,7 @@
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
+#include <sodium.h>
 
 #include <memory>
 
@@ -17,9 +18,15 @@ struct MdCtxFree {
   void operator()(EVP_MD_CTX* context) const noexcept { EVP_MD_CTX_free(context); }
 };
 
-}  // namespace
+// libsodium picks its fastest code on initialisation; later calls only take
+// its lock, so the answer is kept.
+bool sodium_ready() noexcept {
+  static const bool ready = sodium_init() >= 0;
+  return ready;
+}
 
-bool verify_lenient(const Pubkey& key, std::span<const std::uint8_t> message, const Signature& signature) {
+// RFC 8032 verification through OpenSSL.
+bool verify_rfc8032(const Pubkey& key, std::span<const std::uint8_t> message, const Signature& signature) {
   if (!decompresses_as_edwards_point(key.bytes())) {
     return false;
   }
@@ -36,6 +43,20 @@ bool verify_lenient(const Pubkey& key, std::span<const std::uint8_t> message, co
   // A refused signature leaves entries on this thread's OpenSSL error queue.
   ERR_clear_error();
   return verdict == 1;
+}
+
+}  // namespace
+
+bool verify_lenient(const Pubkey& key, std::span<const std::uint8_t> message, const Signature& signature) {
+  // libsodium checks the same equation over the same hash input, only with
+  // more refusals (small-order R and key, non-canonical key), and without
+  // OpenSSL's per-call key and context objects: what it accepts is accepted
+  // below too, so asking it first changes no answer.
+  if (sodium_ready() && crypto_sign_verify_detached(signature.bytes().data(), message.data(), message.size(),
+                                                    key.bytes().data()) == 0) {
+    return true;
+  }
+  return verify_rfc8032(key, message, signature);
 }
 
 }  // namespace tavro::sdk

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "cdk/concurrent_jobs.hpp"
 #include "cdk/keyring/posix_files.hpp"
 #include "cdk/mnemonic.hpp"
 #include "core/secret.hpp"
@@ -461,22 +462,41 @@ asio::awaitable<Result<Keyring>> FileKeyringProvider::load(std::string name,
     co_return fail(TavroError::keyring("Keyring has no keypairs"));
   }
   const StoredKeypair& first = file->keypairs.front();
+  // Pair 0 alone first: a wrong password costs one derivation, as it did
+  // when every pair was opened in turn.
   auto first_key = decrypt_keypair(first.encrypted_keypair, password.view());
   if (!first_key) {
     co_return fail(std::move(first_key).error());
   }
-  auto phrase = open_phrase(*file, password.view());
-  if (!phrase) {
-    co_return fail(std::move(phrase).error());
+  // Then the phrase (job 0) and the other pairs (job i for pair i), one key
+  // derivation each, side by side; the error reported is the one the loop
+  // in that order would meet first.
+  const std::span<const StoredKeypair> rest = std::span(file->keypairs).subspan(1);
+  std::optional<core::SecretBytes> phrase;
+  std::vector<std::optional<sdk::Keypair>> keys(rest.size());
+  auto opened = co_await run_concurrently_in_order(1 + rest.size(), [&](std::size_t job) -> Result<void> {
+    if (job == 0) {
+      auto plain = open_phrase(*file, password.view());
+      if (!plain) {
+        return fail(std::move(plain).error());
+      }
+      phrase = *std::move(plain);
+      return {};
+    }
+    auto key = decrypt_keypair(rest[job - 1].encrypted_keypair, password.view());
+    if (!key) {
+      return fail(std::move(key).error());
+    }
+    keys[job - 1].emplace(*std::move(key));
+    return {};
+  });
+  if (!opened) {
+    co_return fail(std::move(opened).error());
   }
   // The first stored pair is pair 0 whatever index it was stored under.
-  Keyring keyring(std::move(name), *std::move(first_key), *std::move(phrase), first.derivation_path);
-  for (const StoredKeypair& stored : std::span(file->keypairs).subspan(1)) {
-    auto key = decrypt_keypair(stored.encrypted_keypair, password.view());
-    if (!key) {
-      co_return fail(std::move(key).error());
-    }
-    keyring.add_keypair(DerivedKeypair(*std::move(key), stored.index, stored.derivation_path));
+  Keyring keyring(std::move(name), *std::move(first_key), std::move(phrase), first.derivation_path);
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    keyring.add_keypair(DerivedKeypair(*std::move(keys[i]), rest[i].index, rest[i].derivation_path));
   }
   co_return keyring;
 }

@@ -57,6 +57,25 @@ asio::awaitable<Result<json::Value>> HttpRpcClient::exchange_as(std::shared_ptr<
 
 asio::awaitable<Result<json::Value>> HttpRpcClient::exchange(std::string_view method, json::Value params,
                                                              const core::diag::Span& span) const {
+  std::optional<json::Value> result;
+  const ReplyReader read_reply = [&result](HttpResponse reply) -> Result<void> {
+    auto value = result_of_reply(std::move(reply));
+    if (!value) {
+      return fail(std::move(value.error()));
+    }
+    result = *std::move(value);
+    return {};
+  };
+  auto done = co_await exchange_reply(method, std::move(params), span, read_reply);
+  if (!done) {
+    co_return fail(std::move(done.error()));
+  }
+  co_return *std::move(result);
+}
+
+asio::awaitable<Result<void>> HttpRpcClient::exchange_reply(std::string_view method, json::Value params,
+                                                            const core::diag::Span& span,
+                                                            const ReplyReader& read_reply) const {
   // The span is entered only while this frame runs: never across the wait
   // for the reply, which may resume on another thread.
   std::optional<core::diag::Span::Entered> entered(std::in_place, span);
@@ -89,7 +108,7 @@ asio::awaitable<Result<json::Value>> HttpRpcClient::exchange(std::string_view me
   if (!outcome) {
     co_return fail(TavroError::network(std::move(outcome.error())));
   }
-  co_return result_of_reply(std::move(*outcome));
+  co_return read_reply(std::move(*outcome));
 }
 
 }  // namespace tavro::cdk::rpc

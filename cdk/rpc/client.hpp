@@ -5,6 +5,7 @@
 #include <atomic>
 #include <concepts>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@
 #include "cdk/rpc/http.hpp"
 #include "cdk/rpc/options.hpp"
 #include "cdk/rpc/proxy.hpp"
+#include "cdk/rpc/reply.hpp"
 #include "cdk/rpc/rpc_client.hpp"
 #include "cdk/rpc/traits.hpp"
 #include "cdk/types/account.hpp"
@@ -166,18 +168,33 @@ class HttpRpcClient final : public RpcClient {
   static asio::awaitable<Result<R>> call_as(std::shared_ptr<const HttpRpcClient> client, std::string method,
                                             json::Value params) {
     const core::diag::Span span = detail::call_span(method);
-    auto result = co_await client->exchange(method, std::move(params), span);
-    if (!result) {
-      co_return fail(std::move(result.error()));
+    std::optional<R> out;
+    const ReplyReader read_reply = [&out](HttpResponse reply) -> Result<void> {
+      // Most replies read straight from their text; the value tree is built
+      // only for the others, and says what is wrong with them.
+      if (auto direct = result_in_one_pass<R>(reply)) {
+        out = std::move(*direct);
+        return {};
+      }
+      auto result = result_of_reply(std::move(reply));
+      if (!result) {
+        return fail(std::move(result.error()));
+      }
+      auto value = detail::read_result<R>(*result);
+      if (!value) {
+        return fail(TavroError::rpc(RpcErrorDetails{
+            .status = std::nullopt,
+            .code = 0,
+            .message = fmt::format("Failed to parse result: {}", value.error().message)}));
+      }
+      out = std::move(*value);
+      return {};
+    };
+    auto done = co_await client->exchange_reply(method, std::move(params), span, read_reply);
+    if (!done) {
+      co_return fail(std::move(done.error()));
     }
-    auto value = detail::read_result<R>(*result);
-    if (!value) {
-      co_return fail(TavroError::rpc(RpcErrorDetails{
-          .status = std::nullopt,
-          .code = 0,
-          .message = fmt::format("Failed to parse result: {}", value.error().message)}));
-    }
-    co_return std::move(*value);
+    co_return *std::move(out);
   }
 
   static asio::awaitable<Result<json::Value>> exchange_as(std::shared_ptr<const HttpRpcClient> client,
@@ -187,6 +204,11 @@ class HttpRpcClient final : public RpcClient {
   // waits. The caller keeps the client, `method` and `span` alive.
   asio::awaitable<Result<json::Value>> exchange(std::string_view method, json::Value params,
                                                 const core::diag::Span& span) const;
+  // The same up to the node's reply, which `read_reply` turns into the
+  // call's outcome, inside the span like the rest of the exchange.
+  using ReplyReader = std::function<Result<void>(HttpResponse)>;
+  asio::awaitable<Result<void>> exchange_reply(std::string_view method, json::Value params,
+                                               const core::diag::Span& span, const ReplyReader& read_reply) const;
 
   std::string url_;
   std::shared_ptr<HttpClient> http_;

@@ -167,4 +167,38 @@ Result<json::Value> result_of_reply(HttpResponse response) {
   return fail(rpc_error(std::nullopt, 0, "Missing 'result' field in response"));
 }
 
+namespace detail {
+
+bool walk_plain_reply(std::string_view body, const std::function<bool(json::Reader&)>& read_result) {
+  json::TextReader reader(body);
+  json::Token token;
+  if (!reader.next(token) || !token.is_object()) {
+    return false;
+  }
+  bool have_result = false;
+  for (;;) {
+    std::optional<std::string_view> key;
+    if (!reader.next_key(key)) {
+      return false;
+    }
+    if (!key) {
+      break;
+    }
+    if (*key == "result") {
+      // A repeated "result" counts with its last value: the tree's business.
+      if (have_result || !read_result(reader)) {
+        return false;
+      }
+      have_result = true;
+    } else if (*key == "error") {
+      return false;
+    } else if (!reader.skip()) {
+      return false;
+    }
+  }
+  return have_result && reader.finish();
+}
+
+}  // namespace detail
+
 }  // namespace tavro::cdk::rpc

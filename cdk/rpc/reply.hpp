@@ -3,11 +3,15 @@
 // How a JSON-RPC reply becomes the call's "result" value or its error.
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "cdk/error.hpp"
 #include "cdk/rpc/http.hpp"
+#include "json/reader.hpp"
+#include "json/record.hpp"
 #include "json/value.hpp"
 
 namespace tavro::cdk::rpc {
@@ -30,5 +34,34 @@ std::string error_message_of(const json::Value& error);
 // for: an Rpc error for a failed status or an "error" member, a Network
 // error for a successful reply that is not one JSON value.
 Result<json::Value> result_of_reply(HttpResponse response);
+
+namespace detail {
+
+// Walks the body of a plain successful reply: one JSON object with one
+// "result" member and no "error" member, nothing after it but whitespace.
+// `read_result` reads the result's value from the reader it is given. False
+// as soon as anything else shows, or reading fails.
+bool walk_plain_reply(std::string_view body, const std::function<bool(json::Reader&)>& read_result);
+
+}  // namespace detail
+
+// The reply's "result" read as R straight from the body's text, in one pass,
+// without the value tree of result_of_reply: for a successful status and a
+// plain reply (detail::walk_plain_reply) that reads as R. Nothing in every
+// other case, which result_of_reply and the value tree then decide with
+// their own texts; for a reply that reads here, they give the same R.
+template <class R>
+std::optional<R> result_in_one_pass(const HttpResponse& response) {
+  if (response.status < 200 || response.status > 299 || !response.body) {
+    return std::nullopt;
+  }
+  R out{};
+  if (!detail::walk_plain_reply(*response.body, [&out](json::Reader& reader) {
+        return json::detail::read_any(reader, out, json::Form::Any);
+      })) {
+    return std::nullopt;
+  }
+  return out;
+}
 
 }  // namespace tavro::cdk::rpc

@@ -2,6 +2,7 @@
 independent implementations: PyNaCl and `cryptography` for Ed25519,
 bip-utils for SLIP-0010 derivation, the mnemonic package for BIP-39."""
 
+import hashlib
 import json
 import os
 import random
@@ -12,7 +13,9 @@ from bip_utils import Bip32Slip10Ed25519, Bip39SeedGenerator
 from cryptography.exceptions import InvalidSignature
 from cryptography.hazmat.primitives.asymmetric.ed25519 import Ed25519PublicKey
 from mnemonic import Mnemonic
-from nacl.signing import SigningKey
+from nacl.bindings import crypto_scalarmult_ed25519_base_noclamp
+from nacl.exceptions import BadSignatureError
+from nacl.signing import SigningKey, VerifyKey
 
 import _tavro_py_cdk as tavro
 from _tavro_py_cdk import PyPublicKey, PySignature, TavroException
@@ -114,22 +117,67 @@ def cryptography_accepts(public_key, message, signature):
         return False
 
 
+def pynacl_accepts(public_key, message, signature):
+    try:
+        VerifyKey(public_key).verify(message, signature)
+        return True
+    except (BadSignatureError, ValueError, TypeError, RuntimeError):
+        return False
+
+
+ORDER = 2**252 + 27742317777372353535851937790883648493
+FIELD = 2**255 - 19
+IDENTITY = (1).to_bytes(32, "little")
+# A point of order 8 (one of libsodium's listed small-order encodings).
+ORDER_8_POINT = bytes.fromhex("26e8958fc2b227b045c3f489f2ef98f0d5dfac05d3c63339b13802886d53fc05")
+
+
+def challenge(r, public, message):
+    return int.from_bytes(hashlib.sha512(r + public + message).digest(), "little") % ORDER
+
+
+def scalar_base(s):
+    return crypto_scalarmult_ed25519_base_noclamp(s.to_bytes(32, "little"))
+
+
+def signature_under_small_order_key(public, message):
+    """R = [s]B and S = s verify when [k]A vanishes, i.e. when 8 divides k."""
+    while True:
+        s = rng.randrange(1, ORDER)
+        r = scalar_base(s)
+        if challenge(r, public, message) % 8 == 0:
+            return r + s.to_bytes(32, "little")
+
+
 def verify_cases():
     seed = rng.randbytes(32)
     signing_key = SigningKey(seed)
     public = bytes(signing_key.verify_key)
     signature = signing_key.sign(b"message").signature
-    order = 2**252 + 27742317777372353535851937790883648493
     s = int.from_bytes(signature[32:], "little")
-    identity = (1).to_bytes(32, "little")
+    # The signing scalar, to forge a signature whose R is the identity:
+    # S = k*a gives [S]B = [k]A = R + [k]A.
+    expanded = bytearray(hashlib.sha512(seed).digest()[:32])
+    expanded[0] &= 248
+    expanded[31] = (expanded[31] & 127) | 64
+    a = int.from_bytes(expanded, "little")
+    small_r = IDENTITY + (challenge(IDENTITY, public, b"message") * a % ORDER).to_bytes(32, "little")
+    # The identity written with y = p + 1: a non-canonical key.
+    non_canonical_identity = (FIELD + 1).to_bytes(32, "little")
     return {
         "valid": (public, b"message", signature, True),
         "other message": (public, b"massage", signature, False),
         "flipped signature bit": (public, b"message", signature[:5] + bytes([signature[5] ^ 1]) + signature[6:], False),
-        "S plus the group order": (public, b"message", signature[:32] + (s + order).to_bytes(32, "little"), False),
+        "S plus the group order": (public, b"message", signature[:32] + (s + ORDER).to_bytes(32, "little"), False),
         # The identity key with R the identity and S = 0 passes the lenient
         # check for every message; a strict verifier refuses it.
-        "identity key": (identity, b"anything", identity + bytes(32), True),
+        "identity key": (IDENTITY, b"anything", IDENTITY + bytes(32), True),
+        "small-order R": (public, b"message", small_r, True),
+        "small-order key": (ORDER_8_POINT, b"message",
+                            signature_under_small_order_key(ORDER_8_POINT, b"message"), True),
+        "non-canonical key": (non_canonical_identity, b"message",
+                              scalar_base(5) + (5).to_bytes(32, "little"), True),
+        "non-canonical R": (IDENTITY, b"anything", non_canonical_identity + bytes(32), False),
         "off-curve key": (off_curve_key(), b"message", signature, False),
         "zero signature": (public, b"message", bytes(64), False),
     }
@@ -138,6 +186,9 @@ def verify_cases():
 VERIFY_CASES = verify_cases()
 
 
+# libsodium (PyNaCl) is tried first and the lenient check (`cryptography`'s
+# RFC 8032 verification) only when it refuses: whatever libsodium accepts,
+# the lenient check accepts too, so both paths give the same answer.
 @pytest.mark.parametrize("case", VERIFY_CASES)
 def test_verify_agrees_with_cryptography(case):
     public, message, signature, expected = VERIFY_CASES[case]
@@ -145,6 +196,8 @@ def test_verify_agrees_with_cryptography(case):
     assert result is expected
     if is_edwards_point(public):
         assert cryptography_accepts(public, message, signature) is expected
+    if pynacl_accepts(public, message, signature):
+        assert expected is True
 
 
 # --- Mnemonics -----------------------------------------------------------------

@@ -24,8 +24,8 @@ rng = random.Random(7)
 def tool(native_tool):
     """keyring_crypto_tool: arguments as lines on stdin, "ok <value>" or "error <text>" out."""
 
-    def run(command, *lines, argument=None, whole_output=False):
-        args = [command] + ([argument] if argument is not None else [])
+    def run(command, *lines, argument=None, whole_output=False, extra=()):
+        args = [command] + ([argument] if argument is not None else []) + list(extra)
         stdin = "".join(f"{line}\n" for line in lines).encode()
         output = native_tool("keyring_crypto_tool", *args, input=stdin).decode()
         if whole_output:
@@ -65,6 +65,31 @@ def test_generated_phrases_are_valid_bip39(tool, bits, words):
 def test_other_strengths_are_refused(tool):
     assert tool("generate-mnemonic", argument=192) == (
         "error", "Keyring error: Invalid mnemonic strength: 192. Must be 128 or 256.")
+
+
+# --- PBKDF2 --------------------------------------------------------------------
+
+# Passwords around the HMAC block sizes (64 and 128 bytes: longer keys are
+# hashed first), empty and long salts, output lengths that end mid-block and
+# span several blocks.
+@pytest.mark.parametrize("digest, password, salt, iterations, length", [
+    ("SHA256", b"", b"", 1, 32),
+    ("SHA256", b"password", b"salt", 1, 32),
+    ("SHA256", b"password", b"salt", 2, 32),
+    ("SHA256", b"p\xc3\xa4ss w\xc3\xb6rd", bytes(range(16)), 100000, 32),
+    ("SHA256", b"k" * 63, b"s" * 16, 2, 20),
+    ("SHA256", b"k" * 64, b"s" * 16, 100000, 32),
+    ("SHA256", b"k" * 65, b"s" * 200, 2, 65),
+    ("SHA256", bytes(range(256)) * 2, b"", 100000, 100),
+    ("SHA512", b"", b"mnemonic", 1, 64),
+    ("SHA512", b"abandon " * 12, b"mnemonicTREZOR", 2048, 64),
+    ("SHA512", b"k" * 128, b"salt", 2, 64),
+    ("SHA512", b"k" * 129, b"salt", 100000, 130),
+])
+def test_pbkdf2_matches_cryptography(tool, digest, password, salt, iterations, length):
+    algorithm = hashes.SHA256() if digest == "SHA256" else hashes.SHA512()
+    expected = PBKDF2HMAC(algorithm=algorithm, length=length, salt=salt, iterations=iterations).derive(password)
+    assert tool("pbkdf2", password.hex(), salt.hex(), extra=(digest, iterations, length)) == ("ok", expected.hex())
 
 
 # --- Password sealing ----------------------------------------------------------

@@ -19,6 +19,7 @@
 
 #include "cdk/mnemonic.hpp"
 #include "provider_support.hpp"
+#include "test_vectors.hpp"
 
 // Fault injection: while `fail_renames` is set, rename() fails with EIO, as
 // if the process had died between writing the new file and renaming it. The
@@ -42,6 +43,7 @@ namespace fs = std::filesystem;
 using namespace tavro::cdk;
 using tavro::core::SecretBytes;
 using tavro::sdk::Keypair;
+using tavro::test::bytes_of;
 using tavro::test::error_text;
 using tavro::test::kAbandonPhrase;
 using tavro::test::outcome;
@@ -384,6 +386,68 @@ TEST_F(FileProvider, TheFirstStoredPairLoadsAsPairZero) {
   EXPECT_EQ(loaded.pubkey(), keypair_of(4).pubkey());
   EXPECT_EQ(loaded.get_keypair(0)->derivation_path(), "path four");
   EXPECT_EQ(loaded.get_keypair(7)->public_key(), keypair_of(7).pubkey());
+}
+
+// The pairs are opened side by side; the failure reported is still the
+// first in the order pair 0, phrase, pairs 1... Damages with distinct texts
+// show which one was reported.
+TEST_F(FileProvider, LoadReportsTheFirstDamageInFileOrder) {
+  constexpr std::size_t kPairs = 9;
+  std::vector<SealedBytes> sealed;
+  for (std::size_t i = 0; i < kPairs; ++i) {
+    sealed.push_back(*encrypt_keypair(keypair_of(static_cast<std::uint8_t>(i + 1)), "pw"));
+  }
+  const SealedBytes phrase = *encrypt_bytes(bytes_of(kAbandonPhrase), "pw");
+  SealedBytes short_blob = sealed[0];
+  short_blob.resize(kSealOverhead - 1);
+  SealedBytes bad_tag = sealed[0];
+  bad_tag.back() ^= 1;
+  const SealedBytes short_plaintext = *encrypt_bytes(std::vector<std::uint8_t>(31, 7), "pw");
+  const std::array<std::uint8_t, 2> not_utf8{0xc3, 0x28};
+  const SealedBytes bad_phrase = *encrypt_bytes(not_utf8, "pw");
+  constexpr std::string_view kShort = "Encryption error: Invalid encrypted data";
+  constexpr std::string_view kTag = "Password error: Invalid password";
+  constexpr std::string_view kPhrase = "Encryption error: Decrypted mnemonic phrase is not valid UTF-8";
+
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::size_t, const SealedBytes*>> damaged;  // pair position, blob
+    const SealedBytes* phrase;
+    std::string_view expected;
+  };
+  const std::vector<Case> cases = {
+      {"short before bad tag", {{4, &short_blob}, {6, &bad_tag}}, &phrase, kShort},
+      {"bad tag before short", {{4, &bad_tag}, {6, &short_blob}}, &phrase, kTag},
+      {"the last pair", {{8, &short_plaintext}}, &phrase, kShort},
+      {"the phrase before pair 1", {{1, &bad_tag}}, &bad_phrase, kPhrase},
+      {"pair 0 before the phrase", {{0, &short_blob}}, &bad_phrase, kShort},
+      {"every later pair", {{1, &bad_tag}, {2, &short_blob}, {3, &short_blob}, {5, &short_blob}}, &phrase, kTag},
+  };
+  for (const Case& c : cases) {
+    KeyringFile file{"damaged", StoredMnemonic{*c.phrase}, {}};
+    for (std::size_t i = 0; i < kPairs; ++i) {
+      file.keypairs.push_back({keypair_of(static_cast<std::uint8_t>(i + 1)).pubkey(), sealed[i], std::nullopt,
+                               static_cast<std::uint32_t>(i)});
+    }
+    for (const auto& [position, blob] : c.damaged) {
+      file.keypairs[position].encrypted_keypair = *blob;
+    }
+    write("damaged", file);
+    EXPECT_EQ(error_text(run(provider->load("damaged", secret("pw")))), c.expected) << c.what;
+  }
+
+  KeyringFile whole{"whole", StoredMnemonic{phrase}, {}};
+  for (std::size_t i = 0; i < kPairs; ++i) {
+    whole.keypairs.push_back({keypair_of(static_cast<std::uint8_t>(i + 1)).pubkey(), sealed[i], std::nullopt,
+                              static_cast<std::uint32_t>(kPairs - i)});
+  }
+  write("whole", whole);
+  const Keyring loaded = *run(provider->load("whole", secret("pw")));
+  EXPECT_EQ(loaded.mnemonic(), kAbandonPhrase);
+  for (std::size_t i = 1; i < kPairs; ++i) {
+    EXPECT_EQ(loaded.get_keypair(static_cast<std::uint32_t>(kPairs - i))->public_key(),
+              keypair_of(static_cast<std::uint8_t>(i + 1)).pubkey());
+  }
 }
 
 TEST_F(FileProvider, PairsAreListedByIndexKeepingFileOrderForEqualOnes) {

@@ -7,7 +7,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <set>
+#include <thread>
+#include <vector>
 #include <stdexcept>
 #include <system_error>
 
@@ -57,6 +60,44 @@ TEST(Runtime, RethrowsTheOperationsException) {
       std::runtime_error);
   // The runtime stays usable.
   EXPECT_NE(block_on(runtime, worker_id_after_sleep()), std::this_thread::get_id());
+}
+
+// Calls made back to back, from several threads at once, are handed to a
+// worker that is still awake or posted; each gets its own value either way.
+TEST(Runtime, BackToBackCallsFromSeveralThreadsGetTheirOwnValues) {
+  Runtime runtime(3);
+  auto plus_one = [](int x) -> asio::awaitable<int> { co_return x + 1; };
+  std::atomic<int> wrong = 0;
+  std::vector<std::thread> callers;
+  for (int t = 0; t < 4; ++t) {
+    callers.emplace_back([&, t] {
+      for (int i = 0; i < 2000; ++i) {
+        const int x = t * 100000 + i;
+        if (block_on(runtime, plus_one(x)) != x + 1) {
+          ++wrong;
+        }
+      }
+    });
+  }
+  for (std::thread& caller : callers) {
+    caller.join();
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+// A call still running when its runtime is destroyed does not leave its
+// caller waiting for ever.
+TEST(Runtime, ACallCutShortByTheRuntimesEndRaises) {
+  auto runtime = std::make_unique<Runtime>(1);
+  auto long_wait = []() -> asio::awaitable<int> {
+    asio::steady_timer timer(co_await asio::this_coro::executor, std::chrono::seconds(30));
+    co_await timer.async_wait(asio::use_awaitable);
+    co_return 1;
+  };
+  std::thread caller([&] { EXPECT_THROW(block_on(*runtime, long_wait()), std::future_error); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  runtime.reset();
+  caller.join();
 }
 
 TEST(Runtime, HasAtLeastOneWorker) {

@@ -442,6 +442,41 @@ TEST(JsonRecord, TextModeAddsPositionsAndFindsDuplicates) {
   });
 }
 
+// Strings are scanned eight bytes at a time: each byte that needs a look of
+// its own is placed at every offset around and across those words.
+TEST(JsonRecord, TextStringsFindEverySpecialByteWhereverItStands) {
+  struct Special {
+    std::string_view bytes;  // what stands at the offset
+    std::string_view value;  // the string read, in place of `bytes`; empty for an error
+    std::string_view error;  // the error, located at column offset + 2
+  };
+  const Special specials[] = {
+      {"\\n", "\\n", ""},
+      {"\\\"", "\\\"", ""},
+      {"\x7f", "\x7f", ""},
+      {"\xc3\xa9", "\xc3\xa9", ""},
+      {"\x01", "", "control character (\\u0000-\\u001F) found while parsing a string"},
+      {"\x1f", "", "control character (\\u0000-\\u001F) found while parsing a string"},
+      {"\xff", "", "invalid unicode code point"},
+  };
+  for (std::size_t offset = 0; offset < 20; ++offset) {
+    const std::string before(offset, 'a');
+    const std::string after(20 - offset, '~');
+    EXPECT_EQ(text<std::string>("\"" + before + "\"" + after), "trailing characters at line 1 column " +
+                                                                   std::to_string(offset + 3))
+        << offset;
+    EXPECT_EQ(text<std::string>("\"" + before), "EOF while parsing a string at line 1 column " +
+                                                   std::to_string(offset + 1));
+    for (const Special& special : specials) {
+      const std::string input = "\"" + before + std::string(special.bytes) + after + "\"";
+      const std::string expected =
+          special.error.empty() ? "\"" + before + std::string(special.value) + after + "\""
+                                : std::string(special.error) + " at line 1 column " + std::to_string(offset + 2);
+      EXPECT_EQ(text<std::string>(input), expected) << offset << " " << special.error;
+    }
+  }
+}
+
 TEST(JsonRecord, ParseKeepsLastValueOfRepeatedKeyAtFirstPlace) {
   EXPECT_EQ(json::parse(R"({"a": 1, "b": 2, "a": 3})").value().dump(), R"({"a":3,"b":2})");
   std::string big = "{";

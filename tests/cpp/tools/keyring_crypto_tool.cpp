@@ -5,6 +5,7 @@
 //   keyring_crypto_tool open              stdin: password (hex), sealed (hex)
 //   keyring_crypto_tool encrypt-secret    stdin: secret (hex), creator (hex), epoch, key text
 //   keyring_crypto_tool generate-mnemonic <strength bits>
+//   keyring_crypto_tool pbkdf2 <digest> <iterations> <length>   stdin: password (hex), salt (hex)
 //   keyring_crypto_tool words
 //
 // Each argument is one line. Prints "ok <hex or text>" or "error <error text>".
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cdk/kdf.hpp"
 #include "cdk/keyring/sealing.hpp"
 #include "cdk/mnemonic.hpp"
 #include "cdk/mnemonic/english_words.hpp"
@@ -74,12 +76,23 @@ int main(int argc, char** argv) {
     return report(generate_mnemonic_with_strength(static_cast<std::uint32_t>(std::stoul(argv[2]))),
                   [](const auto& v) { return std::string(v.view()); });
   }
+  if (command == "pbkdf2" && argc > 4) {
+    const auto password = from_hex(next_line());
+    const auto salt = from_hex(next_line());
+    std::vector<std::uint8_t> key(std::stoul(argv[4]));
+    if (!pbkdf2_hmac(argv[2], password, salt, static_cast<std::uint32_t>(std::stoul(argv[3])), key)) {
+      std::cout << "error derivation failed\n";
+      return 0;
+    }
+    std::cout << "ok " << to_hex(key) << "\n";
+    return 0;
+  }
   if (command == "words") {
     for (const auto word : english_words()) {
       std::cout << word << "\n";
     }
     return 0;
   }
-  std::cerr << "usage: keyring_crypto_tool seal|open|encrypt-secret|generate-mnemonic <bits>|words\n";
+  std::cerr << "usage: keyring_crypto_tool seal|open|encrypt-secret|generate-mnemonic <bits>|pbkdf2|words\n";
   return 2;
 }

@@ -1,0 +1,204 @@
+"""Times the module against the Python libraries a user would otherwise reach
+for, side by side in one run, and prints peer/ours for each measure (above 1:
+ours is faster).
+
+Each round times ours and then the peer (the order alternates between
+rounds), so that a machine shared with other work slows both alike; the
+ratio printed is the median of the rounds' ratios. Run it against a build
+of the module, never an installed copy:
+
+    PYTHONPATH=build/dev/python python3 bench/python_bench.py [--rounds N] [--pairs N]
+        [--native build/bench/bench/tavro_bench]
+
+Measures the module offers no call for are timed by tavro_bench, one measure
+per run, and need --native: bare PBKDF2, and a node reply read as the RPC
+client reads it (in one pass, straight into the records; through a value tree
+for replies that do not read that way); the reply's peer is orjson
+(requirements-dev.txt).
+"""
+
+import argparse
+import concurrent.futures
+import hashlib
+import json
+import os
+import pathlib
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+import base58
+from cryptography.hazmat.primitives import hashes
+from cryptography.hazmat.primitives.ciphers.aead import AESGCM
+from cryptography.hazmat.primitives.kdf.pbkdf2 import PBKDF2HMAC
+from mnemonic import Mnemonic
+from nacl.signing import SigningKey
+
+import _tavro_py_cdk as tavro
+
+PASSWORD = "correct horse battery staple"
+PHRASE = "abandon " * 11 + "about"
+
+
+def password_key(password, salt):
+    return PBKDF2HMAC(algorithm=hashes.SHA256(), length=32, salt=salt, iterations=100000).derive(password.encode())
+
+
+def seal(plaintext, password=PASSWORD):
+    salt, nonce = os.urandom(16), os.urandom(12)
+    return list(salt + nonce + AESGCM(password_key(password, salt)).encrypt(nonce, plaintext, None))
+
+
+def open_sealed(sealed, password=PASSWORD):
+    sealed = bytes(sealed)
+    return AESGCM(password_key(password, sealed[:16])).decrypt(sealed[16:28], sealed[28:], None)
+
+
+def sealed_pair(index):
+    seed = hashlib.sha256(index.to_bytes(4, "little")).digest()
+    return {"pubkey": list(bytes(SigningKey(seed).verify_key)), "encrypted_keypair": seal(seed),
+            "derivation_path": None, "index": index}
+
+
+def write_keyring(folder, name, pairs):
+    """A keyring file of `pairs` pairs, sealed in parallel (it is only the setup)."""
+    with concurrent.futures.ProcessPoolExecutor() as pool:
+        keypairs = list(pool.map(sealed_pair, range(pairs), chunksize=8))
+    document = {"name": name, "mnemonic": None, "keypairs": keypairs}
+    (folder / f"{name}.keyring").write_text(json.dumps(document, indent=2), encoding="utf-8")
+
+
+def load_in_python(path, password=PASSWORD):
+    """The steps of a keyring load, one pair after another: read, parse, open, rebuild the keys."""
+    document = json.loads(path.read_text(encoding="utf-8"))
+    return [SigningKey(open_sealed(pair["encrypted_keypair"], password)[:32]) for pair in document["keypairs"]]
+
+
+def per_call(function, calls):
+    start = time.perf_counter()
+    for _ in range(calls):
+        function()
+    return (time.perf_counter() - start) / calls
+
+
+def native_seconds(native, measure):
+    output = subprocess.run([native, measure], capture_output=True, text=True, check=True).stdout
+    match = re.search(r"([0-9.]+) ns/op", output)
+    if not match:
+        raise RuntimeError(f"unexpected output of {native}: {output!r}")
+    return float(match.group(1)) * 1e-9
+
+
+def signature_infos_text():
+    """The reply text tavro_bench reads: a public key's text as each signature."""
+    signature = base58.b58encode(os.urandom(32)).decode()
+    info = {"signature": signature, "blockHeight": 12345678, "blockTime": 1700000000, "err": None}
+    return json.dumps({"jsonrpc": "2.0", "result": [info] * 1000, "id": 1}, separators=(",", ":"))
+
+
+def measures(args, folder):
+    """(name, ours, peer, goal): ours and peer return seconds per operation."""
+    seed = os.urandom(32)
+    keypair = tavro.keypair_from_seed(seed)
+    message = os.urandom(200)
+    signature = tavro.sign(keypair, message)
+    public = tavro.public_key_from_keypair(keypair)
+    nacl_key = SigningKey(seed)
+    nacl_signature = nacl_key.sign(message).signature
+    nacl_verify_key = nacl_key.verify_key
+    public_bytes = public.to_bytes()
+
+    provider = tavro.FileKeyringProvider(str(folder))
+    write_keyring(folder, "one", 1)
+    write_keyring(folder, "many", args.pairs)
+    salt = os.urandom(16)
+
+    result = []
+    if args.native:
+        result.append(("PBKDF2-HMAC-SHA256, 100000 rounds (native)",
+                       lambda: native_seconds(args.native, "pbkdf2-hmac-sha256 (100000 rounds)"),
+                       lambda: per_call(lambda: password_key(PASSWORD, salt), 10), 1.2))
+    result += [
+        ("PBKDF2-HMAC-SHA256, 100000 rounds (ours: load of a 1-pair keyring)",
+         lambda: per_call(lambda: provider.load("one", PASSWORD), 10),
+         lambda: per_call(lambda: password_key(PASSWORD, salt), 10), 1.2),
+        (f"keyring load of {args.pairs} pairs (peer: the same steps in Python)",
+         lambda: per_call(lambda: provider.load("many", PASSWORD), 1),
+         lambda: per_call(lambda: load_in_python(folder / "many.keyring"), 1), 4.0),
+        ("verify (200 bytes)",
+         lambda: per_call(lambda: tavro.verify(public, message, signature), 20000),
+         lambda: per_call(lambda: nacl_verify_key.verify(message, nacl_signature), 20000), 1.0),
+        ("sign (200 bytes)",
+         lambda: per_call(lambda: tavro.sign(keypair, message), 20000),
+         lambda: per_call(lambda: nacl_key.sign(message), 20000), None),
+        ("base58 text of a public key",
+         lambda: per_call(lambda: str(public), 100000),
+         lambda: per_call(lambda: base58.b58encode(public_bytes), 100000), None),
+        ("keypair from a mnemonic (peer: the BIP-39 seed alone)",
+         lambda: per_call(lambda: tavro.keypair_from_mnemonic(PHRASE), 200),
+         lambda: per_call(lambda: Mnemonic.to_seed(PHRASE), 200), None),
+    ]
+    if args.native:
+        try:
+            import orjson
+        except ImportError:
+            print("orjson is not installed (requirements-dev.txt): the node reply measure is left out\n")
+        else:
+            text = signature_infos_text()
+            result.append(("node reply of 1000 signature infos, text to records (native)",
+                           lambda: native_seconds(args.native, "node reply, 1000 signature infos, in one pass"),
+                           lambda: per_call(lambda: orjson.loads(text), 200), 0.75))
+            result.append(("the same through a value tree, as replies that fail are read (native)",
+                           lambda: native_seconds(args.native, "node reply, 1000 signature infos, through a tree"),
+                           lambda: per_call(lambda: orjson.loads(text), 200), None))
+    else:
+        print("no --native program: the node reply measure is left out\n")
+    return result
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--rounds", type=int, default=5, help="rounds per measure (default 5)")
+    parser.add_argument("--pairs", type=int, default=1000, help="pairs of the large keyring (default 1000)")
+    parser.add_argument("--native", help="the tavro_bench program, for the node reply measure")
+    args = parser.parse_args()
+
+    with tempfile.TemporaryDirectory() as folder:
+        folder = pathlib.Path(folder)
+        print(f"{os.cpu_count()} processors, load average {os.getloadavg()[0]:.1f}; {args.rounds} rounds\n")
+        print(f"{'measure':<74} {'ours':>10} {'peer':>10} {'peer/ours':>9} {'goal':>6}")
+        for name, ours, peer, goal in measures(args, folder):
+            ratios, ours_times, peer_times = [], [], []
+            for round_index in range(args.rounds):
+                if round_index % 2 == 0:
+                    ours_time, peer_time = ours(), peer()
+                else:
+                    peer_time, ours_time = peer(), ours()
+                ours_times.append(ours_time)
+                peer_times.append(peer_time)
+                ratios.append(peer_time / ours_time)
+            goal_text = f">={goal}" if goal else ""
+            print(f"{name:<74} {show(statistics.median(ours_times)):>10} {show(statistics.median(peer_times)):>10} "
+                  f"{statistics.median(ratios):>9.2f} {goal_text:>6}", flush=True)
+
+        exists = tavro.FileKeyringProvider(str(folder)).exists
+        memory_exists = tavro.InMemoryKeyringProvider().exists
+        calls = [per_call(lambda: exists("one"), 20000) for _ in range(args.rounds)]
+        memory_calls = [per_call(lambda: memory_exists("one"), 20000) for _ in range(args.rounds)]
+        print(f"{'a provider call that does no work: file exists':<74} {show(statistics.median(calls)):>10}"
+              f" {'-':>10} {'-':>9} {'<=5us':>6}")
+        print(f"{'a provider call that does no work: in-memory exists':<74} "
+              f"{show(statistics.median(memory_calls)):>10} {'-':>10} {'-':>9} {'<=5us':>6}")
+
+
+def show(seconds):
+    if seconds >= 1e-3:
+        return f"{seconds * 1e3:.2f} ms"
+    return f"{seconds * 1e6:.2f} us"
+
+
+if __name__ == "__main__":
+    sys.exit(main())
