@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/panic.hpp"
+#include "sdk/clock.hpp"
 #include "sdk/compact_u16.hpp"
 
 namespace tavro::sdk {
@@ -149,20 +150,11 @@ Message Message::create(std::span<const Instruction> instructions,
 }
 
 std::int64_t current_time_millis() {
-  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-  if (since_epoch < std::chrono::system_clock::duration::zero()) {
+  const auto millis = millis_since_epoch(std::chrono::system_clock::now());
+  if (!millis) {
     core::panic("Failed to get current time");
   }
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since_epoch);
-  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch - seconds);
-  // system_clock counts in nanoseconds within 64 bits, so this cannot
-  // overflow; the guard keeps the stated rule should the clock ever widen.
-  const auto millis = static_cast<unsigned __int128>(seconds.count()) * 1000 +
-                      static_cast<unsigned __int128>(nanos.count() / 1'000'000);
-  if (millis > static_cast<unsigned __int128>(std::numeric_limits<std::int64_t>::max())) {
-    return 0;
-  }
-  return static_cast<std::int64_t>(millis);
+  return *millis;
 }
 
 bool Message::lengths_fit() const noexcept {

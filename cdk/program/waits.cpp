@@ -1,5 +1,6 @@
 #include "cdk/program/waits.hpp"
 
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,6 +18,7 @@ namespace tavro::cdk::program {
 namespace {
 
 using core::diag::Level;
+using Fields = std::vector<core::diag::Field>;
 
 // The DEBUG events of the signature waits carry only their fields.
 constexpr std::string_view kNoMessage{};
@@ -101,43 +103,72 @@ std::optional<types::SignatureStatus> first_status(std::vector<std::optional<typ
   return std::move(statuses.front());
 }
 
-struct TransactionWait {
+// What the two signature waits share: the one-signature status query, and
+// the DEBUG event of a poll that leaves the wait undecided, which names the
+// signature (after the chunk, for a chunk write) and keeps its reason as
+// `last_error` for the timeout's text.
+struct SignatureWait {
   const rpc::RpcClient& client;
   sdk::Signature signature;
+  std::optional<std::uint64_t> chunk_index;
   std::uint32_t max_retries;
   std::string last_error;
 
-  asio::awaitable<PollOutcome> poll(std::uint32_t) {
+  // The fields that name the awaited transaction, then `more`.
+  Fields fields(Fields more) const {
+    Fields all;
+    if (chunk_index) {
+      all.push_back(count_field("chunk_index", *chunk_index));
+    }
+    all.push_back(text_field("signature", signature.to_string()));
+    all.insert(all.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    return all;
+  }
+
+  // Keeps `reason` and logs it after the fields `more_fields` makes.
+  template <class MoreFields>
+  void undecided(std::string reason, MoreFields&& more_fields) {
+    last_error = std::move(reason);
+    deployment_event(Level::Debug, kNoMessage, [&] {
+      auto all = fields(more_fields());
+      all.push_back(text_field("last_error", last_error));
+      return all;
+    });
+  }
+
+  // The node's status of the signature, or none, logged as undecided, when
+  // the node does not know it yet or the query failed (`failure_text` gives
+  // the reason from the query's error).
+  template <class FailureText>
+  asio::awaitable<std::optional<types::SignatureStatus>> query_status(FailureText failure_text) {
     auto statuses = co_await client.get_signature_statuses(std::vector<sdk::Signature>(1, signature));
     if (!statuses) {
-      last_error = "Failed to get signature status";
-      deployment_event(Level::Debug, kNoMessage, [&] {
-        return std::vector{text_field("signature", signature.to_string()),
-                           text_field("error", statuses.error().debug()), text_field("last_error", last_error)};
-      });
+      undecided(failure_text(statuses.error()), [&] { return Fields{text_field("error", statuses.error().debug())}; });
       co_return std::nullopt;
     }
     auto status = first_status(*statuses);
     if (!status) {
-      last_error = "Transaction not yet processed";
-      deployment_event(Level::Debug, kNoMessage, [&] {
-        return std::vector{text_field("signature", signature.to_string()), text_field("last_error", last_error)};
-      });
+      undecided("Transaction not yet processed", [] { return Fields{}; });
+    }
+    co_return status;
+  }
+};
+
+struct TransactionWait : SignatureWait {
+  asio::awaitable<PollOutcome> poll(std::uint32_t) {
+    auto status = co_await query_status([](const TavroError&) { return std::string("Failed to get signature status"); });
+    if (!status) {
       co_return std::nullopt;
     }
     if (status->err) {
       co_return fail(TavroError::transaction(fmt::format("Transaction failed with error: {}", *status->err)));
     }
     if (status->executed) {
-      deployment_event(Level::Info, "Transaction executed", [&] {
-        return std::vector{text_field("signature", signature.to_string()), count_field("slot", status->slot)};
-      });
+      deployment_event(Level::Info, "Transaction executed", [&] { return fields({count_field("slot", status->slot)}); });
       co_return Result<void>{};
     }
-    last_error = "Transaction processed but waiting for confirmation";
-    deployment_event(Level::Debug, kNoMessage, [&] {
-      return std::vector{text_field("signature", signature.to_string()), count_field("slot", status->slot),
-                         flag_field("executed", status->executed), text_field("last_error", last_error)};
+    undecided("Transaction processed but waiting for confirmation", [&] {
+      return Fields{count_field("slot", status->slot), flag_field("executed", status->executed)};
     });
     co_return std::nullopt;
   }
@@ -148,53 +179,28 @@ struct TransactionWait {
   }
 };
 
-struct ChunkWait {
-  const rpc::RpcClient& client;
-  sdk::Signature signature;
-  std::uint64_t chunk_index;
-  std::uint32_t max_retries;
-  std::string last_error;
-
+struct ChunkWait : SignatureWait {
   asio::awaitable<PollOutcome> poll(std::uint32_t) {
-    auto statuses = co_await client.get_signature_statuses(std::vector<sdk::Signature>(1, signature));
-    if (!statuses) {
-      last_error = fmt::format("Failed to get signature status: {}", statuses.error().to_string());
-      deployment_event(Level::Debug, kNoMessage, [&] {
-        return std::vector{count_field("chunk_index", chunk_index), text_field("signature", signature.to_string()),
-                           text_field("error", statuses.error().debug()), text_field("last_error", last_error)};
-      });
-      co_return std::nullopt;
-    }
-    auto status = first_status(*statuses);
+    auto status = co_await query_status([](const TavroError& error) {
+      return fmt::format("Failed to get signature status: {}", error.to_string());
+    });
     if (!status) {
-      last_error = "Transaction not yet processed";
-      deployment_event(Level::Debug, kNoMessage, [&] {
-        return std::vector{count_field("chunk_index", chunk_index), text_field("signature", signature.to_string()),
-                           text_field("last_error", last_error)};
-      });
       co_return std::nullopt;
     }
     if (status->err) {
       co_return fail(TavroError::transaction(
-          fmt::format("Chunk {} (signature: {}) failed: {}", chunk_index, signature.to_string(), *status->err)));
+          fmt::format("Chunk {} (signature: {}) failed: {}", *chunk_index, signature.to_string(), *status->err)));
     }
     if (status->executed) {
-      deployment_event(Level::Debug, "Chunk write executed", [&] {
-        return std::vector{count_field("chunk_index", chunk_index), text_field("signature", signature.to_string()),
-                           count_field("slot", status->slot)};
-      });
+      deployment_event(Level::Debug, "Chunk write executed", [&] { return fields({count_field("slot", status->slot)}); });
       co_return Result<void>{};
     }
-    last_error = "Chunk processed but waiting for confirmation";
-    deployment_event(Level::Debug, kNoMessage, [&] {
-      return std::vector{count_field("chunk_index", chunk_index), text_field("signature", signature.to_string()),
-                         text_field("last_error", last_error)};
-    });
+    undecided("Chunk processed but waiting for confirmation", [] { return Fields{}; });
     co_return std::nullopt;
   }
 
   TavroError timeout() const {
-    return timeout_error(fmt::format("Chunk {} timed out after {} attempts: {}", chunk_index, max_retries, last_error));
+    return timeout_error(fmt::format("Chunk {} timed out after {} attempts: {}", *chunk_index, max_retries, last_error));
   }
 };
 
@@ -218,7 +224,7 @@ asio::awaitable<Result<void>> wait_for_transaction_confirmation(const rpc::RpcCl
                                                                 sdk::Signature signature) {
   deployment_event(Level::Info, "Waiting for transaction confirmation",
                    [&] { return std::vector{text_field("signature", signature.to_string())}; });
-  TransactionWait wait{client, signature, settings.max_retries, {}};
+  TransactionWait wait{{client, signature, std::nullopt, settings.max_retries, {}}};
   co_return co_await poll_until_decided(wait, settings);
 }
 
@@ -226,7 +232,7 @@ asio::awaitable<Result<void>> wait_for_chunk_processed(const rpc::RpcClient& cli
                                                        std::uint64_t chunk_index, std::uint32_t max_retries,
                                                        std::uint64_t base_delay_ms, std::uint64_t max_delay_ms) {
   const RetrySettings settings{max_retries, base_delay_ms, max_delay_ms};
-  ChunkWait wait{client, signature, chunk_index, max_retries, {}};
+  ChunkWait wait{{client, signature, chunk_index, max_retries, {}}};
   co_return co_await poll_until_decided(wait, settings);
 }
 

@@ -38,11 +38,13 @@ def ledger_node():
 
 @pytest.fixture
 def node(ledger_node):
-    """The shared local node with no scripted replies, its request log empty."""
+    """The shared local node with no scripted replies, its request log empty,
+    and no scripted failures left behind for the next test."""
     ledger_node.control("reset")
     ledger_node.control("set", status_polls=1)
     ledger_node.control("clear_requests")
-    return ledger_node
+    yield ledger_node
+    ledger_node.control("reset")
 
 
 @pytest.fixture(scope="session")

@@ -13,27 +13,13 @@ from nacl.signing import SigningKey
 
 import _tavro_py_cdk as tavro
 from _tavro_py_cdk import Keyring, PyPublicKey, PySignature, TavroException, Wallet
+from raised import bracketed, coded
 
 rng = random.Random(9)
 L = 2**252 + 27742317777372353535851937790883648493
 SEED = bytes(range(1, 33))
 PUBLIC = bytes(SigningKey(SEED).verify_key)
 MESSAGE = b"pay 5 nubrel"
-
-
-def coded(call):
-    with pytest.raises(TavroException) as raised:
-        call()
-    error = raised.value
-    assert error.message == str(error) and error.category == "Unknown"
-    return error.code, str(error)
-
-
-def bracketed(call):
-    with pytest.raises(TavroException) as raised:
-        call()
-    assert not hasattr(raised.value, "code")
-    return str(raised.value)
 
 
 @pytest.fixture(params=[Keyring, Wallet])

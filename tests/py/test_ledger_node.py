@@ -39,18 +39,10 @@ QIV_WASM = b58decode("QivWasmV1Loader1111111111111111111111111111")
 
 
 @pytest.fixture(scope="module")
-def shared_node():
+def ledger_node():
+    """A node of this module's own: the tests here change its cluster and epoch for good."""
     with LocalNode() as node:
         yield node
-
-
-@pytest.fixture
-def node(shared_node):
-    shared_node.control("reset")
-    shared_node.control("clear_requests")
-    shared_node.control("set", status_polls=1)
-    yield shared_node
-    shared_node.control("reset")
 
 
 def rpc(node, method, params, request_id=1):

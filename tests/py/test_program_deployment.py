@@ -11,27 +11,12 @@ from nacl.signing import SigningKey
 import _tavro_py_cdk as tavro
 from _tavro_py_cdk import Keyring, PyLoaderType, PyProgramDeployment, PyPublicKey, TavroException, Wallet
 from ledger.wire import b58decode, b58encode, decode_transaction
-from local_node import LocalNode
+from raised import bracketed, coded
 
 RISC_V = b58decode("RiscVLoader11111111111111111111111111111111")
 CHUNK = 3700
 BATCH = 25
 WRITE, SET_LENGTH, DEPLOY, RETRACT = 0, 2, 3, 4
-
-
-@pytest.fixture(scope="module")
-def shared_node():
-    with LocalNode() as node:
-        yield node
-
-
-@pytest.fixture
-def node(shared_node):
-    shared_node.control("reset")
-    shared_node.control("clear_requests")
-    shared_node.control("set", status_polls=1)
-    yield shared_node
-    shared_node.control("reset")
 
 
 @pytest.fixture
@@ -86,13 +71,6 @@ def sent_instructions(node):
                 data = instruction.data
                 out.append((position, int.from_bytes(data[:4], "little"), data, transaction))
     return out
-
-
-def bracketed(call):
-    with pytest.raises(TavroException) as raised:
-        call()
-    assert not hasattr(raised.value, "code")
-    return str(raised.value)
 
 
 # -- deployment on the ledger --------------------------------------------------------------------
@@ -174,14 +152,6 @@ def test_a_chunk_the_node_fails_ends_the_deployment(node, client, payer, tmp_pat
 
 
 # -- the path rule ----------------------------------------------------------------------------
-
-def coded(call):
-    with pytest.raises(TavroException) as raised:
-        call()
-    error = raised.value
-    assert error.message == str(error) and error.category == "Unknown"
-    return error.code, str(error)
-
 
 def test_an_empty_path_is_refused_in_the_category_bracket_form():
     assert bracketed(lambda: PyProgramDeployment("")) == "[InvalidInput:1004] Program path cannot be empty"

@@ -11,23 +11,9 @@ import _tavro_py_cdk as tavro
 from _tavro_py_cdk import (Keyring, PyInstruction, PyProgramInvocation, PyPublicKey, TavroException,
                            Wallet)
 from ledger.wire import b58decode, decode_message, decode_transaction
-from local_node import LocalNode
+from raised import bracketed
 
 CONSUMED = "[Program:5004] Invocation has been consumed"
-
-
-@pytest.fixture(scope="module")
-def shared_node():
-    with LocalNode() as node:
-        yield node
-
-
-@pytest.fixture
-def node(shared_node):
-    shared_node.control("reset")
-    shared_node.control("clear_requests")
-    yield shared_node
-    shared_node.control("reset")
 
 
 @pytest.fixture
@@ -48,13 +34,6 @@ def payer(node):
     keyring = Keyring("payer", keypair_bytes(SigningKey.generate()))
     node.control("fund", pubkey=keyring.get_public_key_string(), amount=10**12)
     return keyring
-
-
-def bracketed(call):
-    with pytest.raises(TavroException) as raised:
-        call()
-    assert not hasattr(raised.value, "code")
-    return str(raised.value)
 
 
 def test_invoke_sends_one_transaction_signed_by_the_payer(node, client, payer):

@@ -9,6 +9,7 @@ from nacl.signing import SigningKey, VerifyKey
 
 import _tavro_py_cdk as tavro
 from _tavro_py_cdk import Keyring, PyAccountMeta, PyInstruction, PyPublicKey, PyTransactionBuilder, TavroException, Wallet
+from raised import bracketed
 from test_transaction_wire import SYSTEM_PROGRAM, decode
 
 PAYER_SEED = bytes([0x21] * 32)
@@ -24,13 +25,6 @@ def transfer_builder(amount=1_500_000_000, valid_from=1_700_000_000_123, prefix=
     builder = PyTransactionBuilder(PyPublicKey(PAYER), valid_from, prefix)
     builder.add_transfer_instruction(PyPublicKey(PAYER), PyPublicKey(RECIPIENT), amount)
     return builder
-
-
-def bracketed(call):
-    with pytest.raises(TavroException) as raised:
-        call()
-    assert not hasattr(raised.value, "code")
-    return str(raised.value)
 
 
 @pytest.mark.parametrize("amount, valid_from, prefix, occ", [

@@ -98,10 +98,8 @@ sdk::Signature read_signature(const Bytes& wire) {
 
 std::uint32_t tag_of(const SentInstruction& instruction) { return core::read_u32_le(instruction.data.data()); }
 
-class Deploy : public ::testing::Test {
+class Deploy : public testing::OnRuntime {
  protected:
-  static void SetUpTestSuite() { runtime_ = new Runtime(2); }
-  static void TearDownTestSuite() { delete runtime_; }
 
   void SetUp() override {
     // The account is missing at first, then owned by the loader and big enough.
@@ -114,12 +112,7 @@ class Deploy : public ::testing::Test {
   }
 
   Result<sdk::Pubkey> deploy(ProgramDeployment& deployment) {
-    auto outcome = testing::run_bounded(*runtime_, deployment.deploy(*client, payer));
-    if (!outcome) {
-      ADD_FAILURE() << "the deployment did not end in time";
-      return std::unexpected(rpc_error("did not end"));
-    }
-    return std::move(*outcome);
+    return finish(deployment.deploy(*client, payer), "the deployment");
   }
 
   static ProgramDeployment of_size(std::size_t size) {
@@ -128,7 +121,6 @@ class Deploy : public ::testing::Test {
 
   std::shared_ptr<FakeRpcClient> client = std::make_shared<FakeRpcClient>();
   Keyring payer{"payer", sdk::Keypair::generate(), std::nullopt, std::nullopt};
-  static inline Runtime* runtime_ = nullptr;
 };
 
 struct ChunkCase {

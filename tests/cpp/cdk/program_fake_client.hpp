@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <boost/asio/as_tuple.hpp>
@@ -22,6 +23,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <gtest/gtest.h>
 
 #include "cdk/rpc/rpc_client.hpp"
 #include "cdk/runtime.hpp"
@@ -174,5 +176,33 @@ std::optional<T> run_bounded(Runtime& runtime, asio::awaitable<T> operation, std
   };
   return block_on(runtime, bounded(std::move(operation), limit));
 }
+
+// A key whose 32 bytes are all `tag`.
+inline sdk::Pubkey pubkey_of(std::uint8_t tag) {
+  sdk::Pubkey::Bytes bytes{};
+  bytes.fill(tag);
+  return sdk::Pubkey(bytes);
+}
+
+// A suite whose operations run on a runtime of its own, started once.
+class OnRuntime : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { runtime_ = new Runtime(2); }
+  static void TearDownTestSuite() { delete runtime_; }
+
+  // What `operation` returns; if it does not end in time, a test failure that
+  // names it as `what` and an error in its place.
+  template <class T>
+  static T finish(asio::awaitable<T> operation, std::string_view what) {
+    auto outcome = run_bounded(*runtime_, std::move(operation));
+    if (!outcome) {
+      ADD_FAILURE() << what << " did not end in time";
+      return T(std::unexpected(rpc_error("did not end")));
+    }
+    return std::move(*outcome);
+  }
+
+  static inline Runtime* runtime_ = nullptr;
+};
 
 }  // namespace tavro::cdk::program::testing

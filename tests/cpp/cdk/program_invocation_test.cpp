@@ -22,13 +22,8 @@ namespace tavro::cdk::program {
 namespace {
 
 using testing::FakeRpcClient;
+using testing::pubkey_of;
 using Bytes = std::vector<std::uint8_t>;
-
-sdk::Pubkey pubkey_of(std::uint8_t tag) {
-  sdk::Pubkey::Bytes bytes{};
-  bytes.fill(tag);
-  return sdk::Pubkey(bytes);
-}
 
 // Points file descriptor 1 at a pipe for the life of the object.
 class StdoutPipe {
@@ -68,19 +63,11 @@ class StdoutPipe {
   int saved_ = -1;
 };
 
-class Invocation : public ::testing::Test {
+class Invocation : public testing::OnRuntime {
  protected:
-  static void SetUpTestSuite() { runtime_ = new Runtime(2); }
-  static void TearDownTestSuite() { delete runtime_; }
-
   template <class T>
   static T run(asio::awaitable<T> operation) {
-    auto outcome = testing::run_bounded(*runtime_, std::move(operation));
-    if (!outcome) {
-      ADD_FAILURE() << "the invocation did not end in time";
-      return T(std::unexpected(testing::rpc_error("did not end")));
-    }
-    return std::move(*outcome);
+    return finish(std::move(operation), "the invocation");
   }
 
   static ProgramInvocation sample() {
@@ -97,7 +84,6 @@ class Invocation : public ::testing::Test {
     EXPECT_TRUE(keyring.set_active_keypair(3).has_value());
     return keyring;
   }();
-  static inline Runtime* runtime_ = nullptr;
 };
 
 TEST_F(Invocation, InvokeSendsOneTransactionSignedByTheActiveKeyPair) {

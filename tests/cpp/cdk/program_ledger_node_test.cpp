@@ -3,13 +3,7 @@
 // byte) and a write split across two chunks end up in the program account.
 // The Python tests deploy program files on the same node.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sodium.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -25,8 +19,7 @@
 #include "cdk/rpc/http.hpp"
 #include "cdk/runtime.hpp"
 #include "program_fake_client.hpp"
-
-extern char** environ;
+#include "tests/cpp/support/child_node.hpp"
 
 namespace tavro::cdk::program {
 namespace {
@@ -34,62 +27,10 @@ namespace {
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 
-// The node, started once for the suite: it prints its port, and exits when
-// its standard input closes (or is killed at the end).
-class LedgerNode {
+// The node, started once for the suite.
+class LedgerNode : public tavro::test::ChildNode {
  public:
-  LedgerNode() {
-    int out[2];
-    int in[2];
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(in, O_CLOEXEC) != 0) {
-      return;
-    }
-    stdin_ = in[1];
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    const std::string script = TAVRO_TEST_DATA_DIR "/../../py/ledger_node.py";
-    char* argv[] = {const_cast<char*>("python3"), const_cast<char*>(script.c_str()), nullptr};
-    if (posix_spawnp(&pid_, "python3", &actions, nullptr, argv, environ) != 0) {
-      pid_ = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    ::close(in[0]);
-    std::string line;
-    pollfd readable{.fd = out[0], .events = POLLIN, .revents = 0};
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (pid_ > 0 && line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-      if (::poll(&readable, 1, 200) <= 0) {
-        continue;
-      }
-      char buffer[64];
-      const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-      if (n <= 0) {
-        break;
-      }
-      line.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(out[0]);
-    if (line.find('\n') != std::string::npos) {
-      port_ = std::stoi(line);
-    }
-  }
-  ~LedgerNode() {
-    ::close(stdin_);
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  int port() const { return port_; }
-  std::string url() const { return fmt::format("http://127.0.0.1:{}", port_); }
-
- private:
-  pid_t pid_ = -1;
-  int port_ = 0;
-  int stdin_ = -1;
+  LedgerNode() : ChildNode(TAVRO_TEST_DATA_DIR "/../../py/ledger_node.py") {}
 };
 
 class MemorySource final : public ProgramDataSource {

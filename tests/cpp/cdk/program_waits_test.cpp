@@ -22,6 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::executed_status;
 using testing::FakeRpcClient;
+using testing::pubkey_of;
 using testing::rpc_error;
 using testing::Statuses;
 using core::diag::Capture;
@@ -37,11 +38,6 @@ sdk::Signature signature_of(std::uint8_t tag) {
   return sdk::Signature(bytes);
 }
 
-sdk::Pubkey pubkey_of(std::uint8_t tag) {
-  sdk::Pubkey::Bytes bytes{};
-  bytes.fill(tag);
-  return sdk::Pubkey(bytes);
-}
 
 // ---------------------------------------------------------------------------
 
@@ -89,23 +85,14 @@ TEST(Backoff, TheSpreadStaysWithinSevenTenthsAndThirteenTenths) {
 
 // ---------------------------------------------------------------------------
 
-class Waits : public ::testing::Test {
+class Waits : public testing::OnRuntime {
  protected:
-  static void SetUpTestSuite() { runtime_ = new Runtime(2); }
-  static void TearDownTestSuite() { delete runtime_; }
-
   template <class T>
   static T run(asio::awaitable<T> operation) {
-    auto outcome = testing::run_bounded(*runtime_, std::move(operation));
-    if (!outcome) {
-      ADD_FAILURE() << "the wait did not end in time";
-      return T(std::unexpected(rpc_error("did not end")));
-    }
-    return std::move(*outcome);
+    return finish(std::move(operation), "the wait");
   }
 
   std::shared_ptr<FakeRpcClient> client = std::make_shared<FakeRpcClient>();
-  static inline Runtime* runtime_ = nullptr;
 };
 
 std::string rpc_message(const TavroError& error) {

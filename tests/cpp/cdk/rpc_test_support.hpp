@@ -6,13 +6,8 @@
 // counts as failed when it fires.
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -33,72 +28,17 @@
 #include "cdk/rpc/client.hpp"
 #include "cdk/rpc/proxy.hpp"
 #include "cdk/runtime.hpp"
-
-extern char** environ;
+#include "tests/cpp/support/child_node.hpp"
 
 namespace tavro::cdk::rpc::test_node {
 
 using namespace std::chrono_literals;
 
 // The scripted node: started once per suite, killed at its end.
-class TestNode {
+class TestNode : public tavro::test::ChildNode {
  public:
-  explicit TestNode(const char* option = nullptr) {
-    int out[2];
-    int in[2];
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(in, O_CLOEXEC) != 0) {
-      return;
-    }
-    stdin_ = in[1];
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    const std::string script = TAVRO_TEST_DATA_DIR "/rpc_test_node.py";
-    char* argv[] = {const_cast<char*>("python3"), const_cast<char*>(script.c_str()),
-                    const_cast<char*>(option), nullptr};
-    if (posix_spawnp(&pid_, "python3", &actions, nullptr, argv, environ) != 0) {
-      pid_ = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    ::close(in[0]);
-    std::string line;
-    pollfd readable{.fd = out[0], .events = POLLIN, .revents = 0};
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (pid_ > 0 && line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-      if (::poll(&readable, 1, 200) <= 0) {
-        continue;
-      }
-      char buffer[64];
-      const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-      if (n <= 0) {
-        break;
-      }
-      line.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(out[0]);
-    if (line.find('\n') != std::string::npos) {
-      port_ = std::stoi(line);
-    }
-  }
-  ~TestNode() {
-    if (stdin_ >= 0) {
-      ::close(stdin_);
-    }
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  int port() const { return port_; }
-  std::string url(std::string_view path) const { return fmt::format("http://127.0.0.1:{}{}", port_, path); }
-
- private:
-  pid_t pid_ = -1;
-  int port_ = 0;
-  int stdin_ = -1;  // the node exits when this closes, even if we crash
+  explicit TestNode(const char* option = nullptr)
+      : ChildNode(TAVRO_TEST_DATA_DIR "/rpc_test_node.py", option) {}
 };
 
 // A port on 127.0.0.1 that nothing listens on.
