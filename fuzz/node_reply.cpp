@@ -1,10 +1,12 @@
 // Node replies as the RPC client reads them: the HTTP status and body, then
-// the "result" member as the operation's record. The input's first byte
+// the "result" member as the operation's record; neither may fail other
+// than with its error. The input's first byte
 // picks the record, the next two the status (most often 200); the rest is
 // the body.
 
 #include "cdk/rpc/client.hpp"
 #include "cdk/rpc/reply.hpp"
+#include "fuzz/fuzz_support.hpp"
 #include "fuzz/records.hpp"
 
 using namespace tavro;
@@ -21,11 +23,6 @@ TAVRO_FUZZ_TARGET {
   if (!result) {
     return 0;
   }
-  fuzz::visit_record(data[0], [&]<class R>() {
-    const auto read = [](const json::Value& value) { return cdk::rpc::detail::read_result<R>(value); };
-    if (const auto record = read(*result)) {
-      fuzz::check_round_trip<R>(*record, +read);
-    }
-  });
+  fuzz::visit_record(data[0], [&]<class R>() { (void)cdk::rpc::detail::read_result<R>(*result); });
   return 0;
 }

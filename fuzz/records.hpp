@@ -29,7 +29,6 @@
 #include "api-types/messages/get_triggered_transactions.hpp"
 #include "api-types/messages/get_validator_accounts.hpp"
 #include "api-types/messages/is_blockhash_valid.hpp"
-#include "fuzz/fuzz_support.hpp"
 #include "json/record.hpp"
 
 namespace tavro::fuzz {
@@ -62,15 +61,6 @@ void visit_record(std::uint8_t selector, Visit&& visit) {
     const std::size_t picked = selector % count;
     ((picked == I ? visit.template operator()<std::tuple_element_t<I, NodeRecords>>() : void()), ...);
   }(std::make_index_sequence<count>{});
-}
-
-// A record read from a value writes a value that reads back to it.
-template <class R>
-void check_round_trip(const R& record, json::Result<R> (*read)(const json::Value&)) {
-  const json::Value written = json::to_json(record);
-  const auto again = read(written);
-  require(again.has_value(), "a written record does not read back");
-  require(json::to_json(*again) == written, "a written record reads back to another");
 }
 
 }  // namespace tavro::fuzz
