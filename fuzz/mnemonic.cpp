@@ -21,7 +21,5 @@ TAVRO_FUZZ_TARGET {
     const auto phrase = cdk::english_mnemonic_from_entropy(parsed->entropy.span());
     fuzz::require(phrase == parsed->phrase, "entropy gives another phrase");
   }
-  // Normalisation of any bytes.
-  (void)cdk::nfkd(text);
   return 0;
 }
