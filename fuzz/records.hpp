@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <tuple>
+#include <utility>
 
 #include "api-types/messages/get_account_info.hpp"
 #include "api-types/messages/get_accounts_by_owner.hpp"
