@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the C++ libraries, the extension module's objects and the C++ test
-# suites (fuzz corpus replays included) with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs the suites. Any report fails the run.
+# Builds the C++ libraries and their test suites (fuzz corpus replays
+# included) with AddressSanitizer and UndefinedBehaviorSanitizer, and runs the
+# suites. Any report fails the run. The extension module and its toolkit's
+# tests are left out: g++ 12 cannot evaluate the toolkit's compile-time
+# signature checks under UndefinedBehaviorSanitizer's instrumentation.
 #
 #   bash scripts/sanitize.sh [extra ctest arguments]
 #
@@ -19,6 +21,7 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRO_BUILD_TESTS=ON \
+  -DTAVRO_BUILD_MODULE=OFF \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" "${launcher[@]}"
