@@ -18,11 +18,13 @@ TAVRO_FUZZ_TARGET {
     fuzz::require(4 + 40 * std::uint64_t{table->num_programs} <= size, "table read past the payload");
   }
 
-  // The input cut into programs at each 0xff byte.
+  // The input cut into programs at its first 0xff bytes (a few programs
+  // show the layout as well as many, and each costs two hashes).
+  constexpr std::size_t kMaxPrograms = 8;
   std::vector<std::span<const std::uint8_t>> programs;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= size; ++i) {
-    if (i == size || data[i] == 0xff) {
+    if (i == size || (data[i] == 0xff && programs.size() + 1 < kMaxPrograms)) {
       programs.push_back(bytes.subspan(start, i - start));
       start = i + 1;
     }
