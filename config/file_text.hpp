@@ -13,7 +13,9 @@ std::string display_path(const std::filesystem::path& path);
 // Whether the path's metadata can be read, following symbolic links.
 bool path_exists(const std::filesystem::path& path) noexcept;
 
-// The whole file as UTF-8 text, or the text of the I/O error.
+// The whole file as UTF-8 text, or the text of the I/O error. Opening does
+// not wait (a FIFO does not block it); anything but a regular file is
+// refused unread, and a file is read no further than its size when opened.
 std::expected<std::string, std::string> read_utf8_file(const std::filesystem::path& path);
 
 }  // namespace tavro::config::detail

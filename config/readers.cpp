@@ -144,8 +144,6 @@ bool deeper_than(const ConfigValue& value, std::size_t budget) {
   return false;
 }
 
-struct TooDeep {};
-
 }  // namespace
 
 std::string nesting_message() { return fmt::format("nesting deeper than {} levels", kMaxNesting); }
@@ -162,34 +160,6 @@ std::expected<toml::table, std::string> read_toml(std::string_view text) {
     const auto& begin = error.source().begin;
     return std::unexpected(
         fmt::format("{} at line {}, column {}", error.description(), begin.line, begin.column));
-  }
-}
-
-std::expected<nlohmann::ordered_json, std::string> read_json(std::string_view text) {
-  // The reader is iterative; the callback only stops it at the depth limit so
-  // that the conversions after it can recurse safely.
-  const auto limit_depth = [](int depth, nlohmann::ordered_json::parse_event_t event,
-                              nlohmann::ordered_json&) {
-    using Event = nlohmann::ordered_json::parse_event_t;
-    if ((event == Event::object_start || event == Event::array_start) &&
-        static_cast<std::size_t>(depth) >= kMaxNesting) {
-      throw TooDeep{};
-    }
-    return true;
-  };
-  try {
-    return nlohmann::ordered_json::parse(text, limit_depth);
-  } catch (const TooDeep&) {
-    return std::unexpected(nesting_message());
-  } catch (const nlohmann::ordered_json::parse_error& error) {
-    // Drop the library's "[json.exception.parse_error.101] " tag.
-    std::string_view message = error.what();
-    if (message.starts_with('[')) {
-      if (const auto end = message.find("] "); end != std::string_view::npos) {
-        message.remove_prefix(end + 2);
-      }
-    }
-    return std::unexpected(std::string(message));
   }
 }
 

@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <toml++/toml.h>
 
+#include "json/value.hpp"
+
 namespace tavro::config {
 namespace {
 
@@ -141,9 +143,13 @@ nlohmann::ordered_json ConfigValue::to_json_value(const ConfigValue& value) {
       return json;
     }
     case Kind::Object: {
+      // The keys are distinct already: appending skips the object's own
+      // insertion, which searches every member and would make this quadratic.
       auto json = Json::object();
+      auto& members = json::members_of(json);
+      members.reserve(value.as_object()->size());
       for (const auto& [key, member] : *value.as_object()) {
-        json.emplace(key, to_json_value(member));
+        members.emplace_back(key, to_json_value(member));
       }
       return json;
     }

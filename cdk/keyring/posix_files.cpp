@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
 
 #include "core/secret.hpp"
 
@@ -69,6 +72,22 @@ int publish_new(const TemporaryFile& temporary, const char* target, bool& rename
   return ::link(temporary.c_str(), target);
 }
 
+// A FIFO would block open() until a writer comes; O_NONBLOCK makes open
+// return at once (read() would block too, but nothing but a regular file is
+// read). O_NOCTTY keeps a terminal from becoming the controlling one. Regular
+// files ignore O_NONBLOCK; it is cleared anyway so that no file system's
+// locking rules make a later read fail with EAGAIN.
+int open_without_waiting(const std::filesystem::path& path, int access) {
+  const int fd = ::open(path.c_str(), access | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd >= 0) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) {
+      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+  }
+  return fd;
+}
+
 std::expected<void, IoError> sync_directory(const std::filesystem::path& dir) {
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
@@ -80,6 +99,68 @@ std::expected<void, IoError> sync_directory(const std::filesystem::path& dir) {
     return os_error();
   }
   return {};
+}
+
+bool names_same_file(int fd, const std::string& path) {
+  struct stat held;
+  struct stat named;
+  return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// Temporary files are named kTemporaryPrefix and six characters (mkostemp's).
+constexpr std::string_view kTemporaryPrefix = ".keyring-tmp-";
+constexpr std::size_t kTemporaryNameSize = kTemporaryPrefix.size() + 6;
+
+// A writer holds an exclusive flock on its temporary file from creation until
+// it is renamed or removed; the kernel drops the lock when the writer dies. A
+// temporary file whose lock can be taken is thus abandoned, by a writer
+// killed before it could rename or remove it, and holds a whole copy of a
+// keyring: it is removed. A writer takes its lock only after creating the
+// file, so it checks after locking that the name is still its file, and
+// starts over with a new one when a cleaner removed it meanwhile.
+void remove_abandoned_temporaries(const std::filesystem::path& dir) {
+  std::error_code error;
+  std::filesystem::directory_iterator entries(dir, error);
+  for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+    const std::string name = entries->path().filename().string();
+    if (name.size() != kTemporaryNameSize || !name.starts_with(kTemporaryPrefix)) {
+      continue;
+    }
+    const std::string path = entries->path().string();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+      continue;
+    }
+    UniqueFd file(fd);
+    struct stat status;
+    // A file system without flock keeps every temporary: none can be told abandoned.
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      continue;
+    }
+    if (names_same_file(fd, path)) {
+      ::unlink(path.c_str());
+    }
+  }
+}
+
+// A new temporary file in `dir` (mode 0600), locked, and its path.
+std::expected<std::pair<UniqueFd, std::string>, IoError> create_temporary(const std::filesystem::path& dir) {
+  for (;;) {
+    std::string name = (dir / (std::string(kTemporaryPrefix) + "XXXXXX")).string();
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+      return os_error();
+    }
+    UniqueFd file(fd);
+    int locked;
+    while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    // Without flock no cleaner can take the file either: it is safe unlocked.
+    if (locked != 0 || names_same_file(fd, name)) {
+      return std::pair{std::move(file), std::move(name)};
+    }
+  }
 }
 
 }  // namespace
@@ -109,7 +190,7 @@ std::expected<void, IoError> UniqueFd::close() {
 }
 
 std::expected<UniqueFd, IoError> open_for_reading(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = open_without_waiting(path, O_RDONLY);
   if (fd < 0) {
     return os_error();
   }
@@ -122,9 +203,9 @@ std::expected<UniqueFd, IoError> open_locked(const std::filesystem::path& path) 
     // writing; a file that may only be read still locks on local disks. A
     // folder opens only for reading, so that it fails at the read as it
     // does for the operations that only read.
-    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    int fd = open_without_waiting(path, O_RDWR);
     if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EISDIR)) {
-      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      fd = open_without_waiting(path, O_RDONLY);
     }
     if (fd < 0) {
       return os_error();
@@ -147,6 +228,23 @@ std::expected<UniqueFd, IoError> open_locked(const std::filesystem::path& path) 
 }
 
 std::expected<std::string, IoError> read_all(int fd) {
+  // Anything but a regular file is refused before it is read: a FIFO would
+  // block the read forever, a device such as /dev/zero never ends. A folder
+  // gives the error that reading it would give.
+  struct stat status;
+  if (::fstat(fd, &status) != 0) {
+    return os_error();
+  }
+  if (S_ISDIR(status.st_mode)) {
+    return std::unexpected(IoError::from_errno(EISDIR));
+  }
+  if (!S_ISREG(status.st_mode)) {
+    return std::unexpected(IoError::custom("not a regular file"));
+  }
+  // A file that grows while it is read is read up to its size at the start:
+  // a writer appending without end cannot make this read grow without end.
+  const auto limit = static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0));
+
   // Older keyring files hold their phrase in plain: no copy of the text is
   // left behind in freed memory, on success or failure.
   std::string content;
@@ -163,7 +261,9 @@ std::expected<std::string, IoError> read_all(int fd) {
     }
   } guard{content, buffer};
   for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    const std::uint64_t left = limit - content.size();
+    const ssize_t got =
+        left == 0 ? 0 : ::read(fd, buffer, static_cast<std::size_t>(std::min<std::uint64_t>(left, sizeof buffer)));
     if (got < 0) {
       if (errno == EINTR) {
         continue;
@@ -202,19 +302,20 @@ std::expected<void, WriteError> write_file_atomically(const std::filesystem::pat
     }
   }
   const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
-  std::string name = (dir / ".keyring-tmp-XXXXXX").string();
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);  // mode 0600
-  if (fd < 0) {
-    return write_error(Stage::Create);
+  if (publish == Publish::Replace) {
+    remove_abandoned_temporaries(dir);
   }
-  UniqueFd file(fd);
-  TemporaryFile temporary(std::move(name));
+  auto created = create_temporary(dir);
+  if (!created) {
+    return std::unexpected(WriteError{Stage::Create, std::move(created).error()});
+  }
+  // Closed only once the temporary is published or removed: its lock tells
+  // other writers that it is not abandoned.
+  UniqueFd file = std::move(created->first);
+  TemporaryFile temporary(std::move(created->second));
 
   if (!write_all(file.get(), content) || ::fsync(file.get()) != 0) {
     return write_error(Stage::Write);
-  }
-  if (auto closed = file.close(); !closed) {
-    return std::unexpected(WriteError{Stage::Write, std::move(closed).error()});
   }
 
   // Renaming puts the file under the target's name, so its failures (a name
@@ -234,8 +335,12 @@ std::expected<void, WriteError> write_file_atomically(const std::filesystem::pat
     }
   }
 
-  // Without this the rename itself may not survive a crash. The new file is
-  // in place by now, but the caller learns that it may not stay.
+  // The file is in place by now, but the caller learns that it may not stay:
+  // a failing close may have lost written data (on NFS), and without flushing
+  // the folder the rename itself may not survive a crash.
+  if (auto closed = file.close(); !closed) {
+    return std::unexpected(WriteError{Stage::Write, std::move(closed).error()});
+  }
   if (auto synced = sync_directory(dir); !synced) {
     return std::unexpected(WriteError{Stage::Write, std::move(synced).error()});
   }
@@ -251,6 +356,13 @@ std::expected<void, IoError> create_private_directories(const std::filesystem::p
   for (const auto& part : dir) {
     prefix /= part;
     if (::mkdir(prefix.c_str(), 0700) == 0) {
+      // Until its parent is flushed, a new folder (and every file later put
+      // in it) may vanish in a power loss, even after those files are flushed.
+      const auto parent = prefix.has_parent_path() ? prefix.parent_path() : std::filesystem::path(".");
+      // A parent that may not be read cannot be flushed; the folder stands regardless.
+      if (auto synced = sync_directory(parent); !synced && synced.error().code != EACCES) {
+        return std::unexpected(std::move(synced).error());
+      }
       continue;
     }
     const int error = errno;

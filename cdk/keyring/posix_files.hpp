@@ -35,17 +35,20 @@ class UniqueFd {
   int fd_ = -1;
 };
 
+// Opens without waiting: a FIFO at `path` does not block the call.
 std::expected<UniqueFd, IoError> open_for_reading(const std::filesystem::path& path);
 
 // Opens `path` and holds an exclusive advisory lock (flock) on
-// it. Every writer of an existing file takes this lock before reading, so
+// it, opened as open_for_reading does. Every writer of an existing file takes this lock before reading, so
 // read-modify-write cycles on one file run one after the other. Writers
 // replace the file by renaming, so a waiter may wake up holding the lock on
 // a file that is no longer at `path`: it then opens the path again.
 std::expected<UniqueFd, IoError> open_locked(const std::filesystem::path& path);
 
-// The whole content from the current position; no partial copy of it is
-// left in freed memory (the caller wipes the result when done).
+// The whole content of a regular file from the current position, read up to
+// the file's size when the call starts; anything else (a FIFO, a device, a
+// folder) is refused unread. No partial copy of it is left in freed memory
+// (the caller wipes the result when done).
 std::expected<std::string, IoError> read_all(int fd);
 
 enum class Publish : std::uint8_t {
@@ -65,12 +68,15 @@ struct WriteError {
 // and flushed to disk, then renamed onto the target, then the folder flushed.
 // On failure the new file is removed and the target is as it was. When
 // replacing, a target that is a symbolic link is followed: the file it names
-// is replaced and the link stays.
+// is replaced and the link stays. A replacing write first removes the
+// temporary files that writers killed before their rename left in the
+// folder; the temporary of a writer still running is never taken for one.
 std::expected<void, WriteError> write_file_atomically(const std::filesystem::path& target,
                                                       std::string_view content, Publish publish);
 
 // Creates `dir` with its missing parents, each with mode 0700 (narrowed by
-// the file-creation mask). An existing directory is fine.
+// the file-creation mask) and flushed into its parent. An existing directory
+// is fine.
 std::expected<void, IoError> create_private_directories(const std::filesystem::path& dir);
 
 }  // namespace tavro::cdk::posix_files

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fmt/format.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -126,9 +130,30 @@ TEST(FileLayer, ReadsEachFormatInOrder) {
   EXPECT_EQ(ConfigValue::object(forced.value().values), value(R"({"a": 1})"));
 }
 
+// Large objects find repeated keys through an index, small ones by search:
+// either way the last value stands where the key first stood.
+TEST(FileLayer, RepeatedKeysOfLargeJsonObjectsKeepTheirFirstPlace) {
+  TempDir dir;
+  for (const int members : {3, 16, 17, 40}) {
+    std::string text = "{";
+    std::string expected = "{";
+    for (int i = 0; i < members; ++i) {
+      text += fmt::format("\"k{}\": {}, ", i, i);
+      expected += fmt::format("{}\"k{}\": {}", i == 0 ? "" : ", ", i, i == 1 ? -1 : i == members - 1 ? -2 : i);
+    }
+    text += fmt::format("\"k1\": -1, \"k{}\": {{\"x\": 0, \"x\": [-2]}}, \"k{}\": -2}}", members - 1, members - 1);
+    expected += "}";
+    const auto layer = FileLayer(dir.write("large.json", text)).build();
+    ASSERT_TRUE(layer.has_value()) << members << ": " << layer.error().chain();
+    EXPECT_EQ(ConfigValue::object(layer->values), value(expected)) << members;
+  }
+}
+
 TEST(FileLayer, ReportsEachBrokenFileWithItsPath) {
   TempDir dir;
   std::filesystem::create_directory(dir.path() / "folder.toml");
+  ASSERT_EQ(::mkfifo((dir.path() / "fifo.toml").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir.path() / "zero.json");
   // [a.a.a. ... .a] with 200000 full stops.
   std::string dotted(2 * 200000 + 3, 'a');
   for (std::size_t i = 2; i + 2 < dotted.size(); i += 2) {
@@ -151,6 +176,8 @@ TEST(FileLayer, ReportsEachBrokenFileWithItsPath) {
   const Case cases[] = {
       {"missing.toml", "", "Required config file does not exist: {}", nullptr},
       {"folder.toml", "", "Failed to read config file: {}", "Is a directory (os error 21)"},
+      {"fifo.toml", "", "Failed to read config file: {}", "not a regular file"},
+      {"zero.json", "", "Failed to read config file: {}", "not a regular file"},
       {"latin1.toml", "a = \"caf\xe9\"\n", "Failed to read config file: {}", "stream did not contain valid UTF-8"},
       {"config", "a = 1\n", "Could not determine file format for: {}", nullptr},
       {".toml", "a = 1\n", "Could not determine file format for: {}", nullptr},
@@ -173,6 +200,8 @@ TEST(FileLayer, ReportsEachBrokenFileWithItsPath) {
       {"comment.json", "{} // no", "Failed to parse JSON config file: {}", "parse error"},
       {"deep.json", std::string(100000, '['), "Failed to parse JSON config file: {}",
        "nesting deeper than 128 levels"},
+      {"overflow.json", "{\"a\": [1, 1e400]}", "Failed to parse JSON config file: {}",
+       "number overflow parsing '1e400'"},
       {"list.json", "[1, 2]", "JSON root must be an object", nullptr},
       {"string.json", "\"text\"", "JSON root must be an object", nullptr},
   };

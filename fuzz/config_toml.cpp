@@ -1,0 +1,4 @@
+// TOML configuration files.
+#include "fuzz/config_support.hpp"
+
+TAVRO_FUZZ_TARGET { return tavro::fuzz::read_config(tavro::config::FileFormat::Toml, data, size); }

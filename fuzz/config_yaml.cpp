@@ -1,0 +1,4 @@
+// YAML configuration files.
+#include "fuzz/config_support.hpp"
+
+TAVRO_FUZZ_TARGET { return tavro::fuzz::read_config(tavro::config::FileFormat::Yaml, data, size); }
