@@ -15,11 +15,18 @@ per run, and need --native: bare PBKDF2, and a node reply read as the RPC
 client reads it (in one pass, straight into the records; through a value tree
 for replies that do not read that way); the reply's peer is orjson
 (requirements-dev.txt).
+
+The RPC rows call a local canned-reply server (bench/canned_server.c, compiled
+here with $CC or cc) with PyHttpRpcClient, http.client and httpx
+(requirements-dev.txt).
 """
 
 import argparse
+import collections
 import concurrent.futures
+import contextlib
 import hashlib
+import http.client
 import json
 import os
 import pathlib
@@ -159,6 +166,150 @@ def measures(args, folder):
     return result
 
 
+# -- RPC calls against a canned-reply server ----------------------------------------------------
+
+CANNED_SERVER_SOURCE = pathlib.Path(__file__).resolve().with_name("canned_server.c")
+
+
+def build_canned_server(folder):
+    """Compiles bench/canned_server.c into `folder` with the C compiler ($CC, else cc).
+
+    Built here rather than by CMake: the module under test comes from a test
+    build, which has no benchmark targets, and the server needs nothing but a
+    C compiler (a fraction of a second)."""
+    program = folder / "canned_server"
+    compiler = os.environ.get("CC", "cc")
+    subprocess.run([compiler, "-O2", "-o", str(program), str(CANNED_SERVER_SOURCE)], check=True)
+    return program
+
+
+@contextlib.contextmanager
+def canned_server(program, folder, body):
+    """A canned_server answering every POST with `body`; yields its port."""
+    reply_file = folder / "canned_reply.json"
+    reply_file.write_text(body, encoding="utf-8")
+    process = subprocess.Popen([str(program), str(reply_file)], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               text=True)
+    try:
+        # The server prints its port at once, or exits and the line is empty.
+        yield int(process.stdout.readline())
+    finally:
+        process.stdin.close()
+        try:
+            process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+        process.stdout.close()
+
+
+def server_round_trip(program, port, rounds):
+    """The server's own round trip, timed by its C client on a kept connection."""
+    times = []
+    for _ in range(rounds):
+        output = subprocess.run([str(program), "--round-trip", str(port), "20000"], capture_output=True, text=True,
+                                check=True, timeout=120).stdout
+        match = re.search(r"([0-9.]+) ns/round trip", output)
+        if not match:
+            raise RuntimeError(f"unexpected output of {program}: {output!r}")
+        times.append(float(match.group(1)) * 1e-9)
+    return statistics.median(times)
+
+
+def balance_reply():
+    return json.dumps({"jsonrpc": "2.0", "result": {"context": {"slot": 48213, "api_version": "1.0.0"},
+                                                    "value": 2_000_000_000}, "id": 1}, separators=(",", ":"))
+
+
+def signatures_reply(entries):
+    """A getSignaturesForAddress reply of `entries` SignatureInfo records, newest first; one in ten failed."""
+    failed = json.dumps({"InstructionError": [0, {"Custom": 1}]}, separators=(",", ":"))
+    infos = [{"signature": base58.b58encode(os.urandom(64)).decode(), "blockHeight": 9_000_000 - i,
+              "blockTime": 1_700_000_000 - i, "err": failed if i % 10 == 9 else None}
+             for i in range(entries)]
+    return json.dumps({"jsonrpc": "2.0", "result": infos, "id": 1}, separators=(",", ":"))
+
+
+@contextlib.contextmanager
+def rpc_peers(port, method, address, pick):
+    """The ways a user would make the same call without the module: yields (name, call) each; `pick`
+    takes what the call returns out of the reply's result."""
+    import httpx
+    import orjson
+
+    payload = {"jsonrpc": "2.0", "id": 1, "method": method, "params": [{"version": 0, "address": address}]}
+    url = f"http://127.0.0.1:{port}/"
+    headers = {"Content-Type": "application/json"}
+    connection = http.client.HTTPConnection("127.0.0.1", port)
+    session = httpx.Client()
+
+    def with_http_client():
+        connection.request("POST", "/", body=json.dumps(payload), headers=headers)
+        return pick(json.loads(connection.getresponse().read())["result"])
+
+    def with_httpx():
+        return pick(session.post(url, json=payload).json()["result"])
+
+    def with_httpx_orjson():
+        return pick(orjson.loads(session.post(url, content=orjson.dumps(payload), headers=headers).content)["result"])
+
+    with contextlib.closing(connection), session:
+        yield [("http.client + json", with_http_client), ("httpx + .json()", with_httpx),
+               ("httpx + orjson.loads", with_httpx_orjson)]
+
+
+# ours: the module's call on a client; pick: what the peers take out of the reply's result to
+# return the same value; calls: per timing; entries: of the reply's list, for the per-entry cost;
+# goals: peer/ours by peer name.
+RpcCase = collections.namedtuple("RpcCase", "name method reply ours pick calls entries goals")
+
+
+def rpc_rows(args, folder):
+    """PyHttpRpcClient against http.client and httpx, each calling a local server whose replies are
+    fixed at its start, so that the figures are the clients' own. Our calls run in this process
+    (holding the interpreter lock is harmless: the server is another process)."""
+    try:
+        import httpx  # noqa: F401
+        import orjson  # noqa: F401
+    except ImportError:
+        print("\nhttpx or orjson is not installed (requirements-dev.txt): the RPC measures are left out")
+        return
+    try:
+        program = build_canned_server(folder)
+    except (OSError, subprocess.CalledProcessError) as error:
+        print(f"\nno C compiler could build {CANNED_SERVER_SOURCE.name} ({error}): the RPC measures are left out")
+        return
+
+    key = tavro.public_key_from_keypair(tavro.generate_keypair())
+    cases = [RpcCase("get_balance", "getBalance", balance_reply(), lambda client: client.get_balance(key),
+                     lambda result: result["value"], 2000, None, {"http.client + json": 3, "httpx + .json()": 12})]
+    for entries, calls in ((100, 500), (1000, 60), (10000, 6)):
+        cases.append(RpcCase(f"get_signatures_for_address, {entries:,} entries", "getSignaturesForAddress",
+                             signatures_reply(entries), lambda client: client.get_signatures_for_address(key),
+                             lambda result: result, calls, entries, {"httpx + orjson.loads": 1.0}))
+
+    print(f"\nRPC calls one after another on a kept connection to {CANNED_SERVER_SOURCE.name} (127.0.0.1); "
+          f"httpx is an httpx.Client")
+    with canned_server(program, folder, balance_reply()) as port:
+        print(f"{'the server alone: its round trip, timed by its C client':<74} "
+              f"{show(server_round_trip(program, port, args.rounds)):>10}", flush=True)
+    for case in cases:
+        with canned_server(program, folder, case.reply) as port:
+            client = tavro.PyHttpRpcClient(f"http://127.0.0.1:{port}")
+            ours = case.ours(client)
+            with rpc_peers(port, case.method, str(key), case.pick) as peers:
+                for peer_name, peer in peers:
+                    if peer() != ours:
+                        raise RuntimeError(f"{case.name}: {peer_name} and ours read the reply differently")
+                    ours_time, peer_time = compare(f"{case.name} (peer: {peer_name})",
+                                                   lambda: per_call(lambda: case.ours(client), case.calls),
+                                                   lambda: per_call(peer, case.calls), case.goals.get(peer_name),
+                                                   args.rounds)
+                    if case.entries:
+                        print(f"{'  the same, per entry':<74} {show(ours_time / case.entries):>10} "
+                              f"{show(peer_time / case.entries):>10}", flush=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--rounds", type=int, default=5, help="rounds per measure (default 5)")
@@ -171,18 +322,7 @@ def main():
         print(f"{os.cpu_count()} processors, load average {os.getloadavg()[0]:.1f}; {args.rounds} rounds\n")
         print(f"{'measure':<74} {'ours':>10} {'peer':>10} {'peer/ours':>9} {'goal':>6}")
         for name, ours, peer, goal in measures(args, folder):
-            ratios, ours_times, peer_times = [], [], []
-            for round_index in range(args.rounds):
-                if round_index % 2 == 0:
-                    ours_time, peer_time = ours(), peer()
-                else:
-                    peer_time, ours_time = peer(), ours()
-                ours_times.append(ours_time)
-                peer_times.append(peer_time)
-                ratios.append(peer_time / ours_time)
-            goal_text = f">={goal}" if goal else ""
-            print(f"{name:<74} {show(statistics.median(ours_times)):>10} {show(statistics.median(peer_times)):>10} "
-                  f"{statistics.median(ratios):>9.2f} {goal_text:>6}", flush=True)
+            compare(name, ours, peer, goal, args.rounds)
 
         exists = tavro.FileKeyringProvider(str(folder)).exists
         memory_exists = tavro.InMemoryKeyringProvider().exists
@@ -192,6 +332,26 @@ def main():
               f" {'-':>10} {'-':>9} {'<=5us':>6}")
         print(f"{'a provider call that does no work: in-memory exists':<74} "
               f"{show(statistics.median(memory_calls)):>10} {'-':>10} {'-':>9} {'<=5us':>6}")
+
+        rpc_rows(args, folder)
+
+
+def compare(name, ours, peer, goal, rounds):
+    """Times ours and the peer side by side, prints the row, returns (ours, peer) medians."""
+    ratios, ours_times, peer_times = [], [], []
+    for round_index in range(rounds):
+        if round_index % 2 == 0:
+            ours_time, peer_time = ours(), peer()
+        else:
+            peer_time, ours_time = peer(), ours()
+        ours_times.append(ours_time)
+        peer_times.append(peer_time)
+        ratios.append(peer_time / ours_time)
+    goal_text = f">={goal}" if goal else ""
+    ours_median, peer_median = statistics.median(ours_times), statistics.median(peer_times)
+    print(f"{name:<74} {show(ours_median):>10} {show(peer_median):>10} "
+          f"{statistics.median(ratios):>9.2f} {goal_text:>6}", flush=True)
+    return ours_median, peer_median
 
 
 def show(seconds):

@@ -162,6 +162,13 @@ def _error_reply(code, message, request_id):
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "TavroLocalNode/1.0"
+    # A reply's last small segment would otherwise wait, under Nagle's
+    # algorithm, for the ACK of what went before it, which the client delays
+    # by some 40 ms: every reply would take that long.
+    disable_nagle_algorithm = True
+    # Head and body collect in the writer's buffer and leave in one send when
+    # the reply is complete (a body larger than the buffer follows at once).
+    wbufsize = 64 * 1024
 
     def log_message(self, format, *args):
         pass  # standard error stays quiet: the tests read the request log instead
@@ -181,6 +188,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(data)))
         self.end_headers()
         self.wfile.write(data)
+        self.wfile.flush()
 
     def _send_json(self, value):
         self._send(200, json.dumps(value, separators=(",", ":")))
