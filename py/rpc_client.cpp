@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "cdk/rpc/url.hpp"
 #include "py/rpc_call.hpp"
 #include "py/rpc_client_methods.hpp"
 #include "py/tavro_exception.hpp"
@@ -17,10 +18,11 @@ namespace tavro::py {
 
 // Refuses, before any client exists, the urls that name themselves invalid
 // or bad; nothing else about the text is checked (an unusable url fails the
-// first call instead).
+// first call instead). The refusal shows the url as every text of the
+// client does, with any password hidden.
 PyHttpRpcClient PyHttpRpcClient::create(std::string url) {
   if (url.find("invalid") != std::string::npos || url.find("bad") != std::string::npos) {
-    throw new_err_with_code(fmt::format("Invalid RPC URL: {}", url), 2004);
+    throw new_err_with_code(fmt::format("Invalid RPC URL: {}", cdk::rpc::redact_url_password(url)), 2004);
   }
   return {cdk::rpc::HttpRpcClient::create(std::move(url))};
 }

@@ -29,21 +29,90 @@ struct UrlHandle {
   }
 };
 
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A URL scheme: a letter, then letters, digits, "+", "-" or ".".
+bool is_scheme(std::string_view text) {
+  return !text.empty() && is_letter(text.front()) && std::all_of(text.begin(), text.end(), [](char c) {
+    return is_letter(c) || is_digit(c) || c == '+' || c == '-' || c == '.';
+  });
+}
+
+// Whether `text` reads as a host with an optional port: a name without ":"
+// or "@", or a bracketed IPv6 literal, then nothing or ":" and digits.
+bool is_host_and_port(std::string_view text) {
+  std::size_t host_end = 0;
+  if (text.starts_with('[')) {
+    host_end = text.find(']');
+    if (host_end == std::string_view::npos) {
+      return false;
+    }
+    ++host_end;
+  } else {
+    host_end = std::min(text.find_first_of(":@"), text.size());
+  }
+  const std::string_view port = text.substr(host_end);
+  return port.empty() || (port.front() == ':' && std::all_of(port.begin() + 1, port.end(), is_digit));
+}
+
 }  // namespace
 
+// The texts shown are what users type, not only well-formed URLs, and a
+// password must not leak from a text that libcurl would refuse. So:
+// - The authority starts after "scheme://", or at the start of a text that
+//   has none ("user:secret@host:80/path": a URL typed without its scheme).
+// - Without an "@" after that start there is no user information.
+// - When a "/", "?" or "#" comes before the first "@" and the text up to
+//   it reads as a host with an optional port ("host:8899/a@b",
+//   "[::1]:80/a@b"), that "@" is in the path, query or fragment: there is
+//   no user information. A text that reads both ways ("u:12/34@host") is
+//   read so.
+// - Otherwise the user information ends at the first "@" that is followed,
+//   up to the next "/", "?" or "#", by a host with an optional port. So a
+//   password may hold "@", ":", and unencoded "/", "?" or "#"
+//   ("u:p@ss@host", "u:se/cret@host/", "u:p@ss:w/rd@[::1]:80"), and is
+//   hidden whole; for a well-formed URL this is the last "@" of its
+//   authority, as in RFC 3986.
+// - When no "@" is followed by a host (the text is no URL), it ends at the
+//   last "@" before the first "/", "?" or "#" after the first "@".
+// - The password is what follows the first ":" of the user information. A
+//   user name alone, or with an empty password, is shown as it is.
+// Each character is looked at a bounded number of times: the text may be
+// long and is shown on every call when tracing.
 std::string redact_url_password(std::string_view text) {
-  const std::size_t scheme_end = text.find("://");
-  if (scheme_end == std::string_view::npos) {
+  constexpr auto npos = std::string_view::npos;
+  std::size_t start = 0;
+  if (const std::size_t scheme_end = text.find("://"); scheme_end != npos && is_scheme(text.substr(0, scheme_end))) {
+    start = scheme_end + 3;
+  }
+  const std::size_t first_at = text.find('@', start);
+  if (first_at == npos) {
     return std::string(text);
   }
-  const std::size_t authority = scheme_end + 3;
-  const std::size_t authority_end = std::min(text.find_first_of("/?#", authority), text.size());
-  const std::size_t at = text.rfind('@', authority_end == 0 ? 0 : authority_end - 1);
-  if (at == std::string_view::npos || at < authority) {
+  const std::size_t delimiter = text.find_first_of("/?#", start);
+  if (delimiter < first_at && is_host_and_port(text.substr(start, delimiter - start))) {
     return std::string(text);
   }
-  const std::size_t colon = text.find(':', authority);
-  if (colon == std::string_view::npos || colon > at) {
+  std::size_t at = npos;
+  std::size_t segment_end = 0;  // the first "/", "?" or "#" after the candidate
+  for (std::size_t candidate = first_at, next_at = 0; candidate != npos; candidate = next_at) {
+    next_at = text.find('@', candidate + 1);
+    if (segment_end <= candidate) {
+      segment_end = std::min(text.find_first_of("/?#", candidate + 1), text.size());
+    }
+    // Not a host when another "@" follows before the segment ends.
+    if (next_at >= segment_end && is_host_and_port(text.substr(candidate + 1, segment_end - candidate - 1))) {
+      at = candidate;
+      break;
+    }
+  }
+  if (at == npos) {
+    const std::size_t host_end = std::min(text.find_first_of("/?#", first_at), text.size());
+    at = text.rfind('@', host_end - 1);
+  }
+  const std::size_t colon = text.find(':', start);
+  if (colon >= at || colon + 1 == at) {
     return std::string(text);
   }
   return fmt::format("{}***{}", text.substr(0, colon + 1), text.substr(at));

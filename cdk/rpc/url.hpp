@@ -22,7 +22,8 @@ struct PreparedUrl {
 std::expected<PreparedUrl, std::string> prepare_url(std::string_view text);
 
 // `text` with the password of a URL's user information shown as "***"; any
-// other text is returned as it is.
+// other text is returned as it is. The one way every text of the client
+// shows a URL, whether or not it parses (the rule is beside its definition).
 std::string redact_url_password(std::string_view text);
 
 // "{kind} for url ({url})": the form of the HTTP client's errors that name

@@ -120,6 +120,20 @@ def test_urls_naming_themselves_invalid_or_bad_are_refused(url):
     assert str(error) == f"Invalid RPC URL: {url}"
 
 
+@pytest.mark.parametrize("url, shown", [
+    ("http://user:secret@bad.example.org", "http://user:***@bad.example.org"),
+    ("user:se/cret@invalid.example:80/x", "user:***@invalid.example:80/x"),
+    ("http://user:p@ss:w/rd@[::1]:8899/bad", "http://user:***@[::1]:8899/bad"),
+    ("http://user@bad.example.org", "http://user@bad.example.org"),
+])
+def test_refused_urls_are_shown_with_the_password_hidden(url, shown):
+    with pytest.raises(TavroException) as raised:
+        PyHttpRpcClient(url)
+    error = raised.value
+    assert (error.code, error.message) == (2004, f"Invalid RPC URL: {shown}")
+    assert str(error) == f"Invalid RPC URL: {shown}"
+
+
 @pytest.mark.parametrize("url", ["", "not a url at all", "http://INVALID.example", "http://Bad.example",
                                  "http://example.com/BAD", "http://127.0.0.1:8899"])
 def test_other_urls_are_taken_unchecked(url):

@@ -19,6 +19,7 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/deferred.hpp>
+#include <boost/asio/experimental/channel.hpp>
 #include <boost/asio/experimental/parallel_group.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -61,6 +62,12 @@ class FakeRpcClient final : public rpc::testing::UnscriptedRpcClient {
   std::chrono::milliseconds delay = 2ms;
   // When set, the pause before a status reply, by the signature asked about.
   std::function<std::chrono::milliseconds(const sdk::Signature&)> status_delay;
+  // When not 0, the first this many status requests are held until all of
+  // them have arrived, and then answered in one go: the last to arrive at
+  // once, the others queued behind it on their executor in reverse order of
+  // arrival, so that the replies reach their waits in one pass with the
+  // latest chunk first.
+  std::size_t released_together = 0;
 
   struct Log {
     int status_requests = 0;
@@ -101,7 +108,10 @@ class FakeRpcClient final : public rpc::testing::UnscriptedRpcClient {
     if (status_delay) {
       length = status_delay(signatures.at(0));
     }
-    co_await pause(length);
+    const bool held = co_await held_until_released();
+    if (!held) {
+      co_await pause(length);
+    }
     co_return statuses(signatures.at(0), asked_before);
   }
 
@@ -146,6 +156,45 @@ class FakeRpcClient final : public rpc::testing::UnscriptedRpcClient {
   }
 
  private:
+  using Gate = asio::experimental::channel<void(boost::system::error_code)>;
+
+  // Whether this request was one of the `released_together` held ones; if
+  // so, it returns once they are released.
+  asio::awaitable<bool> held_until_released() const {
+    // Room for the release even before the request waits for it.
+    Gate gate(co_await asio::this_coro::executor, 1);
+    bool held = false;
+    bool last = false;
+    {
+      std::lock_guard lock(mutex_);
+      held = held_arrivals_ < released_together;
+      last = held && ++held_arrivals_ == released_together;
+      if (last) {
+        // Channels complete their receives by posting, never inline.
+        for (auto waiting = held_.rbegin(); waiting != held_.rend(); ++waiting) {
+          (*waiting)->try_send(boost::system::error_code{});
+        }
+        held_.clear();
+      } else if (held) {
+        held_.push_back(&gate);
+      }
+    }
+    if (!held || last) {
+      co_return held;
+    }
+    // A request dropped while held leaves the gate.
+    struct Leave {
+      const FakeRpcClient& client;
+      Gate* gate;
+      ~Leave() {
+        std::lock_guard lock(client.mutex_);
+        std::erase(client.held_, gate);
+      }
+    } leave{*this, &gate};
+    co_await gate.async_receive(asio::as_tuple(asio::use_awaitable));
+    co_return true;
+  }
+
   asio::awaitable<void> pause() const { return pause(delay); }
   static asio::awaitable<void> pause(std::chrono::milliseconds length) {
     asio::steady_timer timer(co_await asio::this_coro::executor, length);
@@ -154,6 +203,8 @@ class FakeRpcClient final : public rpc::testing::UnscriptedRpcClient {
 
   mutable std::mutex mutex_;
   mutable Log log_;
+  mutable std::size_t held_arrivals_ = 0;
+  mutable std::vector<Gate*> held_;
 };
 
 // Runs `operation` on `runtime`, giving up (nothing) after `limit`.

@@ -1,5 +1,6 @@
 // Back-off and the deployment's waits, against an in-process fake client.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <limits>
@@ -8,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "cdk/program/backoff.hpp"
@@ -274,6 +276,100 @@ TEST_F(Waits, TheFirstFailureOfABatchDropsTheOtherWaits) {
   EXPECT_EQ(client->log().status_requests, at_failure.status_requests);
 }
 
+types::SignatureStatus failed_status(const char* error) {
+  return {.slot = 1, .executed = false, .err = error};
+}
+
+std::string chunk_failure(std::uint64_t chunk, const sdk::Signature& signature, const char* error) {
+  return fmt::format("Transaction error: Chunk {} (signature: {}) failed: {}", chunk, signature.to_string(), error);
+}
+
+TEST_F(Waits, FailuresSeenInOnePassReportTheLowestChunk) {
+  const auto batch = signatures(5);
+  const struct {
+    const char* name;
+    std::vector<std::size_t> failing;
+    std::size_t reported;
+  } cases[] = {
+      {"every chunk", {0, 1, 2, 3, 4}, 0},
+      {"three chunks", {1, 3, 4}, 1},
+      {"the last two", {3, 4}, 3},
+  };
+  const RetrySettings slow{.max_retries = 350, .base_delay_ms = 5, .max_delay_ms = 5};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The replies come back in a different interleaving on every run.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      client = std::make_shared<FakeRpcClient>();
+      client->released_together = batch.size();
+      client->statuses = [&](const sdk::Signature& signature, int) -> Result<Statuses> {
+        const auto index = static_cast<std::size_t>(std::find(batch.begin(), batch.end(), signature) - batch.begin());
+        if (std::find(c.failing.begin(), c.failing.end(), index) != c.failing.end()) {
+          return Statuses{failed_status("InvalidAccountData")};
+        }
+        return Statuses{std::nullopt};  // never settles
+      };
+      auto confirmed = run(confirm_chunk_batch(*client, batch, 10, slow));
+      ASSERT_FALSE(confirmed.has_value());
+      ASSERT_EQ(confirmed.error().to_string(), chunk_failure(10 + c.reported, batch[c.reported], "InvalidAccountData"))
+          << "run " << attempt;
+      EXPECT_EQ(client->log().status_in_flight, 0);
+    }
+  }
+}
+
+// Above 30 waits a failure waits for every earlier wait: chunk 5 fails on
+// its fourth poll, chunk 20 on its first; the others succeed at once.
+TEST_F(Waits, LargeBatchesReportTheirFailuresInChunkOrder) {
+  const struct {
+    int size;
+    std::size_t reported;
+  } cases[] = {{30, 20}, {31, 5}};
+  // Chunk 5 fails tens of milliseconds after chunk 20.
+  const RetrySettings quick{.max_retries = 350, .base_delay_ms = 10, .max_delay_ms = 10};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    client = std::make_shared<FakeRpcClient>();
+    const auto batch = signatures(c.size);
+    client->statuses = [&](const sdk::Signature& signature, int asked_before) -> Result<Statuses> {
+      if (signature == batch[20]) {
+        return Statuses{failed_status("AccountInUse")};
+      }
+      if (signature == batch[5]) {
+        return asked_before < 3 ? Statuses{std::nullopt} : Statuses{failed_status("InvalidAccountData")};
+      }
+      return Statuses{executed_status()};
+    };
+    auto confirmed = run(confirm_chunk_batch(*client, batch, 0, quick));
+    ASSERT_FALSE(confirmed.has_value());
+    const char* error = c.reported == 20 ? "AccountInUse" : "InvalidAccountData";
+    EXPECT_EQ(confirmed.error().to_string(), chunk_failure(c.reported, batch[c.reported], error));
+  }
+}
+
+TEST_F(Waits, ALargeBatchReportsALateChunkOnceEveryEarlierOneHasSucceeded) {
+  const auto batch = signatures(31);
+  client->statuses = [&](const sdk::Signature& signature, int asked_before) -> Result<Statuses> {
+    if (signature == batch[30]) {
+      return Statuses{failed_status("AccountInUse")};
+    }
+    return asked_before < 2 ? Statuses{std::nullopt} : Statuses{executed_status()};
+  };
+  Capture capture(Level::Debug, "tavro_cdk::program");
+  const RetrySettings quick{.max_retries = 350, .base_delay_ms = 1, .max_delay_ms = 1};
+  auto confirmed = run(confirm_chunk_batch(*client, batch, 0, quick));
+  ASSERT_FALSE(confirmed.has_value());
+  EXPECT_EQ(confirmed.error().to_string(), chunk_failure(30, batch[30], "AccountInUse"));
+  // Every earlier chunk was polled until it was seen executed.
+  const auto log = client->log();
+  EXPECT_EQ(log.status_requests, 30 * 3 + 1);
+  int executed = 0;
+  for (const auto& entry : capture.entries()) {
+    executed += entry.message == "Chunk write executed" ? 1 : 0;
+  }
+  EXPECT_EQ(executed, 30);
+}
+
 TEST_F(Waits, DroppedWaitsEndTheirSleepOrRequestAtOnce) {
   const auto batch = signatures(3);
   // Chunk 0 is pending and then sleeps an hour; chunk 1 fails after 50 ms;
@@ -296,6 +392,21 @@ TEST_F(Waits, DroppedWaitsEndTheirSleepOrRequestAtOnce) {
   ASSERT_FALSE(confirmed.has_value());
   EXPECT_EQ(confirmed.error().to_string(),
             "Transaction error: Chunk 1 (signature: " + batch[1].to_string() + ") failed: AccountInUse");
+  const auto log = client->log();
+  EXPECT_EQ(log.status_requests, 3);
+  EXPECT_EQ(log.status_in_flight, 0);
+}
+
+TEST_F(Waits, ACallerThatDropsTheBatchSeesEveryWaitEndFirst) {
+  const auto batch = signatures(3);
+  // Chunks 0 and 1 sleep an hour after their first poll; chunk 2's request
+  // would take an hour.
+  client->status_delay = [&](const sdk::Signature& signature) -> std::chrono::milliseconds {
+    return signature == batch[2] ? std::chrono::hours(1) : 1ms;
+  };
+  client->statuses = [](const sdk::Signature&, int) -> Result<Statuses> { return Statuses{std::nullopt}; };
+  const RetrySettings hour{.max_retries = 5, .base_delay_ms = 3'600'000, .max_delay_ms = 3'600'000};
+  EXPECT_FALSE(testing::run_bounded(*runtime_, confirm_chunk_batch(*client, batch, 0, hour), 100ms));
   const auto log = client->log();
   EXPECT_EQ(log.status_requests, 3);
   EXPECT_EQ(log.status_in_flight, 0);

@@ -250,6 +250,14 @@ TEST_F(RpcClientTest, FollowsTenRedirectsAndNoMore) {
   EXPECT_TRUE(eleven.error().to_string().starts_with(
       fmt::format("Network error: error following redirect for url (http://127.0.0.1:{}/redirect/", node_->port())))
       << eleven.error().to_string();
+
+  // The URL redirected to keeps the user information: shown hidden too.
+  auto rpc = client(fmt::format("http://user:secret@127.0.0.1:{}/redirect/11", node_->port()));
+  const auto hidden = run(rpc->call<json::Value>("getBalance", json::Value::array()));
+  ASSERT_TRUE(hidden && !hidden->has_value());
+  EXPECT_TRUE(hidden->error().to_string().starts_with(fmt::format(
+      "Network error: error following redirect for url (http://user:***@127.0.0.1:{}/redirect/", node_->port())))
+      << hidden->error().to_string();
 }
 
 TEST_F(RpcClientTest, AbandonedCallLeavesTheClientUsable) {
@@ -339,18 +347,28 @@ TEST_F(RpcClientTest, LogsTheRequestAndFailedStatuses) {
     EXPECT_EQ(entries[0].message,
               "HTTP request failed with status 599 <unknown status code> and body: Unable to read response body");
   }
-  {
-    // An unusable URL is still logged, with any password hidden.
+  // An unusable URL is still logged, with any password hidden.
+  const struct {
+    const char* url;
+    const char* shown;
+  } unusable[] = {
+      {"http://user:secret@[bad", "http://user:***@[bad"},
+      {"user:secret@127.0.0.1:1/path", "user:***@127.0.0.1:1/path"},
+      {"http://user:se/cret@127.0.0.1:1/", "http://user:***@127.0.0.1:1/"},
+  };
+  for (const auto& c : unusable) {
+    SCOPED_TRACE(c.url);
     diag::Capture capture(diag::Level::Trace);
-    auto rpc = client("http://user:secret@[bad");
+    auto rpc = client(c.url);
     auto result = run(rpc->call<std::uint64_t>("m", json::Value::array()));
     ASSERT_TRUE(result && !result->has_value());
     EXPECT_EQ(result->error(), TavroError::network("builder error"));
     const auto entries = logs_of(capture);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].message,
-              "Calling the equivalent of: curl -X POST http://user:***@[bad -H 'Content-Type: application/json' "
-              "-d '{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"m\",\"params\":[]}'");
+              fmt::format("Calling the equivalent of: curl -X POST {} -H 'Content-Type: application/json' "
+                          "-d '{{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"m\",\"params\":[]}}'",
+                          c.shown));
   }
 }
 
