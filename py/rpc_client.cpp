@@ -17,7 +17,8 @@ namespace tavro::py {
 
 // Refuses, before any client exists, the urls that name themselves invalid
 // or bad; nothing else about the text is checked (an unusable url fails the
-// first call instead).
+// first call instead). Nothing starts here: the runtime and the client's
+// transport are made by its first call.
 PyHttpRpcClient PyHttpRpcClient::create(std::string url) {
   if (url.find("invalid") != std::string::npos || url.find("bad") != std::string::npos) {
     throw new_err_with_code(fmt::format("Invalid RPC URL: {}", url), 2004);
