@@ -3,9 +3,14 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <charconv>
 #include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+#include <string_view>
 
 #include <boost/asio/defer.hpp>
+#include <fmt/format.h>
 
 namespace tavro::cdk {
 
@@ -150,9 +155,30 @@ RuntimeCell& shared_runtime_cell() {
 
 }  // namespace
 
+std::expected<std::size_t, std::string> shared_runtime_workers(const char* setting) {
+  if (setting == nullptr) {
+    return available_parallelism();
+  }
+  // The whole text must be the count: from_chars takes no sign or blank,
+  // and stops at the first character that is not a digit.
+  const std::string_view text(setting);
+  std::size_t workers = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), workers);
+  if (error != std::errc() || end != text.data() + text.size() || workers == 0) {
+    return std::unexpected(
+        fmt::format("{} must be a whole number of at least 1, not \"{}\"", kWorkerThreadsVariable, text));
+  }
+  return workers;
+}
+
 std::expected<Runtime*, std::string> get_shared_runtime() {
-  return shared_runtime_cell().get_or_create(
-      [] { return std::make_unique<Runtime>(available_parallelism()); });
+  return shared_runtime_cell().get_or_create([] {
+    const auto workers = shared_runtime_workers(std::getenv(kWorkerThreadsVariable));
+    if (!workers) {
+      throw std::invalid_argument(workers.error());
+    }
+    return std::make_unique<Runtime>(*workers);
+  });
 }
 
 }  // namespace tavro::cdk

@@ -101,9 +101,20 @@ class RuntimeCell {
   Runtime* runtime_ = nullptr;  // owned; never freed once published
 };
 
-// The process-wide runtime with one worker per available processor, built
-// on first use. A child process made by fork() starts with no runtime and
-// builds its own on first use.
+// The environment variable that sets the shared runtime's worker count.
+inline constexpr const char* kWorkerThreadsVariable = "TAVRO_WORKER_THREADS";
+
+// The shared runtime's worker count given the value of TAVRO_WORKER_THREADS
+// (nullptr when it is not set): that value, a whole number of at least 1
+// written in decimal digits alone, or else available_parallelism(). Any
+// other value is an error whose text names the variable and the value.
+std::expected<std::size_t, std::string> shared_runtime_workers(const char* setting);
+
+// The process-wide runtime, built on first use with the worker count of
+// `shared_runtime_workers`, read from the environment then. A child process
+// made by fork() starts with no runtime and builds its own on first use.
+// The error (a bad worker-count setting, a thread that cannot be started)
+// leaves no runtime behind, and the next call tries again.
 std::expected<Runtime*, std::string> get_shared_runtime();
 
 // Runs `operation` on the runtime and blocks the calling thread until it

@@ -19,7 +19,8 @@ namespace tavro::py {
 // Refuses, before any client exists, the urls that name themselves invalid
 // or bad; nothing else about the text is checked (an unusable url fails the
 // first call instead). The refusal shows the url as every text of the
-// client does, with any password hidden.
+// client does, with any password hidden. Nothing starts here: the runtime
+// and the client's transport are made by its first call.
 PyHttpRpcClient PyHttpRpcClient::create(std::string url) {
   if (url.find("invalid") != std::string::npos || url.find("bad") != std::string::npos) {
     throw new_err_with_code(fmt::format("Invalid RPC URL: {}", cdk::rpc::redact_url_password(url)), 2004);

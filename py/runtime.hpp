@@ -6,9 +6,10 @@
 
 namespace tavro::py {
 
-// The process-wide runtime, created on first use. When it cannot be created
-// the call raises the binding layer's panic exception ("Failed to create
-// shared runtime: ...") and the next call tries again.
+// The process-wide runtime, created on first use, that is by the first
+// blocking call (cdk::get_shared_runtime gives its worker count). When it
+// cannot be created the call raises the binding layer's panic exception
+// ("Failed to create shared runtime: ...") and the next call tries again.
 cdk::Runtime& get_shared_runtime();
 
 // The blocking bridge of every blocking method. The interpreter lock stays

@@ -34,6 +34,6 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 # A forked child of a process whose runtime threads are running deadlocks in
 # AddressSanitizer's allocator (its locks are copied held into the child), so
-# the fork test is left out here; the ordinary suite runs it.
+# the fork tests are left out here; the ordinary suite runs them.
 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" --timeout 600 \
-  -E '^SharedRuntime\.AForkedChildBuildsItsOwn$' "$@"
+  -E '^(SharedRuntime\.AForkedChildBuildsItsOwn|HttpRpcClientAcrossFork\..*)$' "$@"

@@ -1,24 +1,10 @@
 #include "cdk/rpc/client.hpp"
 
 #include "cdk/rpc/reply.hpp"
-#include "cdk/runtime.hpp"
 #include "core/diagnostics.hpp"
-#include "core/panic.hpp"
 #include "json/writer.hpp"
 
 namespace tavro::cdk::rpc {
-
-namespace {
-
-asio::any_io_executor shared_executor() {
-  auto runtime = get_shared_runtime();
-  if (!runtime) {
-    core::panic(fmt::format("Failed to build HTTP client: {}", runtime.error()));
-  }
-  return (*runtime)->executor();
-}
-
-}  // namespace
 
 namespace detail {
 
@@ -33,7 +19,7 @@ core::diag::Span call_span(std::string_view method) {
 }  // namespace detail
 
 std::shared_ptr<HttpRpcClient> HttpRpcClient::create(std::string url) {
-  return create(std::move(url), shared_executor(), proxy_settings_from_environment());
+  return std::make_shared<HttpRpcClient>(Key{}, std::move(url), std::nullopt, proxy_settings_from_environment());
 }
 
 std::shared_ptr<HttpRpcClient> HttpRpcClient::create(std::string url, asio::any_io_executor executor,
@@ -41,8 +27,9 @@ std::shared_ptr<HttpRpcClient> HttpRpcClient::create(std::string url, asio::any_
   return std::make_shared<HttpRpcClient>(Key{}, std::move(url), std::move(executor), std::move(proxies));
 }
 
-HttpRpcClient::HttpRpcClient(Key, std::string url, asio::any_io_executor executor, ProxySettings proxies)
-    : url_(std::move(url)), http_(HttpClient::create(std::move(executor), std::move(proxies))) {}
+HttpRpcClient::HttpRpcClient(Key, std::string url, std::optional<asio::any_io_executor> executor,
+                             ProxySettings proxies)
+    : url_(std::move(url)), transport_(std::move(executor), std::move(proxies)) {}
 
 asio::awaitable<Result<json::Value>> HttpRpcClient::exchange(std::string_view method,
                                                              json::Value params) const {
@@ -82,7 +69,7 @@ asio::awaitable<Result<void>> HttpRpcClient::exchange_reply(std::string_view met
   // Everything the exchange needs from the client is taken before the first
   // suspension; the HTTP client stays alive through its own reference.
   const std::uint64_t id = next_request_id_.fetch_add(1, std::memory_order_seq_cst);
-  std::shared_ptr<HttpClient> http = http_;
+  std::shared_ptr<HttpClient> http = transport_.get();
   std::string url = url_;
 
   json::Value envelope = json::Value::object();

@@ -21,6 +21,7 @@
 #include "cdk/error.hpp"
 #include "cdk/rpc/http.hpp"
 #include "cdk/rpc/options.hpp"
+#include "cdk/rpc/process_transport.hpp"
 #include "cdk/rpc/proxy.hpp"
 #include "cdk/rpc/reply.hpp"
 #include "cdk/rpc/rpc_client.hpp"
@@ -83,12 +84,17 @@ class HttpRpcClient final : public RpcClient {
  public:
   // A client of the node at `url`, whose I/O runs on the process-wide
   // runtime. The URL is not checked here: an unusable one fails each call.
+  // Nothing starts here: the runtime and the HTTP client are made at the
+  // first call, in each process that calls (see ProcessTransport).
   static std::shared_ptr<HttpRpcClient> create(std::string url);
-  // The same on `executor`, with the given proxies instead of the environment's.
+  // The same on `executor`, with the given proxies instead of the
+  // environment's. A child made by fork() makes its HTTP client on the same
+  // executor, which the child must be able to run.
   static std::shared_ptr<HttpRpcClient> create(std::string url, asio::any_io_executor executor,
                                                ProxySettings proxies);
 
-  HttpRpcClient(Key, std::string url, asio::any_io_executor executor, ProxySettings proxies);
+  // `executor`: none for the shared runtime.
+  HttpRpcClient(Key, std::string url, std::optional<asio::any_io_executor> executor, ProxySettings proxies);
 
   const std::string& url() const noexcept { return url_; }
 
@@ -211,7 +217,7 @@ class HttpRpcClient final : public RpcClient {
                                                const core::diag::Span& span, const ReplyReader& read_reply) const;
 
   std::string url_;
-  std::shared_ptr<HttpClient> http_;
+  ProcessTransport transport_;
   mutable std::atomic<std::uint64_t> next_request_id_{1};
 };
 

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <utility>
 #include <chrono>
 #include <future>
 #include <set>
@@ -129,10 +131,28 @@ TEST(RuntimeCell, AFailedBuildLeavesTheCellEmptyAndIsRetried) {
   EXPECT_EQ(attempts, 2);
 }
 
-TEST(SharedRuntime, IsBuiltOnceWithOneWorkerPerAvailableProcessor) {
+TEST(SharedRuntime, WorkerCountSetting) {
+  using tavro::cdk::shared_runtime_workers;
+  EXPECT_EQ(shared_runtime_workers(nullptr), tavro::cdk::available_parallelism());
+  const std::pair<const char*, std::size_t> counts[] = {{"1", 1}, {"2", 2}, {"64", 64}, {"007", 7}};
+  for (const auto& [setting, workers] : counts) {
+    EXPECT_EQ(shared_runtime_workers(setting), workers) << setting;
+  }
+  for (const char* setting : {"", "0", "00", "-1", "+2", " 2", "2 ", "abc", "2x", "1.5", "0x10", "1e3",
+                              "18446744073709551616", "99999999999999999999999999"}) {
+    const auto refused = shared_runtime_workers(setting);
+    ASSERT_FALSE(refused.has_value()) << setting;
+    EXPECT_EQ(refused.error(),
+              std::string("TAVRO_WORKER_THREADS must be a whole number of at least 1, not \"") + setting + "\"");
+  }
+}
+
+TEST(SharedRuntime, IsBuiltOnceWithTheSettingsWorkerCount) {
   const auto first = tavro::cdk::get_shared_runtime();
-  ASSERT_TRUE(first.has_value());
-  EXPECT_EQ((*first)->workers(), tavro::cdk::available_parallelism());
+  ASSERT_TRUE(first.has_value()) << first.error();
+  const auto workers = tavro::cdk::shared_runtime_workers(std::getenv("TAVRO_WORKER_THREADS"));
+  ASSERT_TRUE(workers.has_value());
+  EXPECT_EQ((*first)->workers(), *workers);
   EXPECT_EQ(*tavro::cdk::get_shared_runtime(), *first);
 }
 
