@@ -12,6 +12,16 @@
 // std::vector, std::pair, std::map with text or integer keys, raw json::Value, records
 // (json/record.hpp) and enumerations (json/enumeration.hpp). A field can name another codec for
 // its member (for example json::Usize, or a key written as Base58 text).
+//
+// Writers of other forms than a value tree (the binding layer builds Python
+// objects straight from records) know the codecs of this file and records.
+// A codec of another kind may tell them what its JSON form is made of, so
+// that they need not build its tree and convert that:
+//
+//   static std::string_view text(const T& value);  // the form is this string
+//   static const U& written_as(const T& value);    // the form is json::Codec<U>'s of the result
+//
+// Without either, such a writer goes through `write`.
 
 #include <array>
 #include <concepts>

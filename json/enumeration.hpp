@@ -58,7 +58,8 @@ struct Codec<E> {
     out = static_cast<E>(index);
     return true;
   }
-  static Value write(E value) { return Value(std::string(texts[static_cast<std::size_t>(value)])); }
+  static Value write(E value) { return Value(std::string(text(value))); }
+  static constexpr std::string_view text(E value) { return texts[static_cast<std::size_t>(value)]; }
 };
 
 // The text of an enumeration value.

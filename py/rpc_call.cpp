@@ -3,7 +3,6 @@
 #include <string>
 
 #include "cdk/error_mapping.hpp"
-#include "py/toolkit/json_to_py.hpp"
 
 namespace tavro::py {
 
@@ -21,8 +20,7 @@ Error client_error(const cdk::TavroError& error, ErrorForm form) {
   return mapped_error(error);
 }
 
-Ref record_to_py(const json::Value& written, Expect expect) {
-  Ref object = json_value_to_py(written);
+Ref checked_result(Ref object, Expect expect) {
   if (expect == Expect::Dict && !PyDict_Check(object.get())) {
     throw tavro_exception("Expected a dict from the result's serialization");
   }

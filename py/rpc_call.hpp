@@ -1,8 +1,8 @@
 #pragma once
 
 // The blocking call that every method of PyHttpRpcClient shares, its three
-// ways of raising a client error, and the hand-over of result records
-// through their JSON form.
+// ways of raising a client error, and the hand-over of result records as
+// the Python objects of their JSON form.
 
 #include <memory>
 #include <string_view>
@@ -11,10 +11,10 @@
 
 #include "cdk/error.hpp"
 #include "cdk/rpc/client.hpp"
-#include "json/value.hpp"
 #include "py/runtime.hpp"
 #include "py/tavro_exception.hpp"
 #include "py/toolkit/handle.hpp"
+#include "py/toolkit/json_form_to_py.hpp"
 
 namespace tavro::py {
 
@@ -48,11 +48,20 @@ auto run_operation(const std::shared_ptr<cdk::rpc::HttpRpcClient>& client, Start
   return std::move(*outcome);
 }
 
-// A result record's JSON form as Python objects: every key in the writer's
-// order, absent values None. `expect` is what the top level must be (a dict
-// for a record, a list for a list of records); anything else raises the
-// fixed guard text of that kind.
+// What the top level of a result's Python form must be: a dict for a
+// record, a list for a list of records.
 enum class Expect { Dict, List };
-Ref record_to_py(const json::Value& written, Expect expect);
+
+// `object` when it is of the `expect` kind; anything else (None, for an
+// absent record) raises the fixed guard text of that kind.
+Ref checked_result(Ref object, Expect expect);
+
+// A result record (or a list of them, an optional one, a pair) as the Python
+// objects of its JSON form: every key in the writer's order, absent values
+// None; built straight from the record, never through a value tree.
+template <class T>
+Ref record_to_py(const T& result, Expect expect) {
+  return checked_result(json_form_to_py(result), expect);
+}
 
 }  // namespace tavro::py

@@ -5,7 +5,6 @@
 
 #include <utility>
 
-#include "cdk/types/json_lists.hpp"
 #include "py/rpc_call.hpp"
 #include "py/rpc_client_methods.hpp"
 #include "py/toolkit/debug_text.hpp"
@@ -60,7 +59,7 @@ std::uint64_t get_minimum_balance_for_rent_exemption(Self self, std::uint64_t si
 
 Ref get_epoch_info(Self self) {
   auto info = run_operation(self.inner, [](const HttpRpcClient& rpc) { return rpc.get_epoch_info(); });
-  return record_to_py(info.to_json(), Expect::Dict);
+  return record_to_py(info, Expect::Dict);
 }
 
 bool is_blockhash_valid(Self self, const PyHash& blockhash) {
@@ -86,7 +85,7 @@ Ref get_fee_for_message(Self self, std::string message) {
   auto fee = run_operation(self.inner, [message = std::move(message)](const HttpRpcClient& rpc) {
     return rpc.get_fee_for_message(message);
   });
-  return record_to_py(fee.to_json(), Expect::Dict);
+  return record_to_py(fee, Expect::Dict);
 }
 
 Ref get_multiple_accounts(Self self, std::vector<PyPublicKey> pubkeys) {
@@ -98,28 +97,28 @@ Ref get_multiple_accounts(Self self, std::vector<PyPublicKey> pubkeys) {
   auto accounts = run_operation(self.inner, [keys = std::move(keys)](const HttpRpcClient& rpc) mutable {
     return rpc.get_multiple_accounts(std::move(keys));
   });
-  return record_to_py(AccountInfo::option_list_to_json(accounts), Expect::List);
+  return record_to_py(accounts, Expect::List);
 }
 
 // A list of two: the accounts, and the paging dict or None.
 Ref get_accounts_by_owner(Self self, const PyPublicKey& owner) {
-  auto [accounts, pagination] = run_operation(self.inner, [key = owner.pubkey](const HttpRpcClient& rpc) {
+  auto owned = run_operation(self.inner, [key = owner.pubkey](const HttpRpcClient& rpc) {
     return rpc.get_accounts_by_owner(key, std::nullopt, std::nullopt);
   });
-  return record_to_py(cdk::types::owner_accounts_to_json(accounts, pagination), Expect::List);
+  return record_to_py(owned, Expect::List);
 }
 
 Ref get_all_accounts(Self self) {
   auto entries =
       run_operation(self.inner, [](const HttpRpcClient& rpc) { return rpc.get_all_accounts(std::nullopt); });
-  return record_to_py(cdk::types::AllAccountsEntry::list_to_json(entries), Expect::List);
+  return record_to_py(entries, Expect::List);
 }
 
 // Always asks for the block's full transaction details.
 Ref get_block(Self self, std::uint64_t block_height) {
   auto block = run_operation(
       self.inner, [block_height](const HttpRpcClient& rpc) { return rpc.get_block(block_height, std::nullopt); });
-  return record_to_py(block.to_json(), Expect::Dict);
+  return record_to_py(block, Expect::Dict);
 }
 
 std::vector<std::uint64_t> get_blocks(Self self, std::uint64_t start_height, std::optional<std::uint64_t> end_height) {
@@ -130,7 +129,7 @@ std::vector<std::uint64_t> get_blocks(Self self, std::uint64_t start_height, std
 
 Ref get_cluster_nodes(Self self) {
   auto nodes = run_operation(self.inner, [](const HttpRpcClient& rpc) { return rpc.get_cluster_nodes(); });
-  return record_to_py(cdk::types::ClusterNodeInfo::list_to_json(nodes), Expect::List);
+  return record_to_py(nodes, Expect::List);
 }
 
 std::uint64_t get_config_hash_prefix(Self self) {
@@ -140,7 +139,7 @@ std::uint64_t get_config_hash_prefix(Self self) {
 
 Ref get_connected_full_nodes(Self self) {
   auto nodes = run_operation(self.inner, [](const HttpRpcClient& rpc) { return rpc.get_connected_full_nodes(); });
-  return record_to_py(cdk::types::ConnectedNode::list_to_json(nodes), Expect::List);
+  return record_to_py(nodes, Expect::List);
 }
 
 std::vector<std::uint32_t> get_connected_validators(Self self) {
@@ -152,24 +151,24 @@ std::vector<std::uint32_t> get_connected_validators(Self self) {
 Ref get_stake_account(Self self, const PyPublicKey& pubkey) {
   auto stake = run_operation(
       self.inner, [key = pubkey.pubkey](const HttpRpcClient& rpc) { return rpc.get_stake_account(key); });
-  return record_to_py(stake ? stake->to_json() : json::Value(nullptr), Expect::Dict);
+  return record_to_py(stake, Expect::Dict);
 }
 
 Ref get_token_account_balance(Self self, const PyPublicKey& pubkey) {
   auto balance = run_operation(
       self.inner, [key = pubkey.pubkey](const HttpRpcClient& rpc) { return rpc.get_token_account_balance(key); });
-  return record_to_py(balance.to_json(), Expect::Dict);
+  return record_to_py(balance, Expect::Dict);
 }
 
 Ref get_validator_accounts(Self self) {
   auto validators =
       run_operation(self.inner, [](const HttpRpcClient& rpc) { return rpc.get_validator_accounts(false); });
-  return record_to_py(cdk::types::ValidatorAccountInfo::list_to_json(validators), Expect::List);
+  return record_to_py(validators, Expect::List);
 }
 
 Ref get_validator_health(Self self) {
   auto health = run_operation(self.inner, [](const HttpRpcClient& rpc) { return rpc.get_validator_health(); });
-  return record_to_py(health.to_json(), Expect::Dict);
+  return record_to_py(health, Expect::Dict);
 }
 
 }  // namespace tavro::py::rpc_methods

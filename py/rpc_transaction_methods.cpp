@@ -22,7 +22,7 @@ namespace {
 using cdk::rpc::HttpRpcClient;
 
 Ref confirmed_to_py(const cdk::types::ConfirmedTransaction& confirmed) {
-  return record_to_py(confirmed.to_json(), Expect::Dict);
+  return record_to_py(confirmed, Expect::Dict);
 }
 
 // The attribute `name` of `object`, or null when it is missing (or cannot
@@ -73,7 +73,7 @@ Ref get_transaction(Self self, const PySignature& signature) {
   auto response = run_operation(self.inner, [signature = signature.signature](const HttpRpcClient& rpc) {
     return rpc.get_transaction(signature);
   });
-  return record_to_py(response.to_json(), Expect::Dict);
+  return record_to_py(response, Expect::Dict);
 }
 
 // Every text is parsed before anything is sent; the first that is no
@@ -91,7 +91,7 @@ Ref get_signature_statuses(Self self, std::vector<std::string> signatures) {
   auto statuses = run_operation(self.inner, [parsed = std::move(parsed)](const HttpRpcClient& rpc) mutable {
     return rpc.get_signature_statuses(std::move(parsed));
   });
-  return record_to_py(cdk::types::SignatureStatus::option_list_to_json(statuses), Expect::List);
+  return record_to_py(statuses, Expect::List);
 }
 
 Ref get_subscription(Self self, const PyPublicKey& subscriber, std::string nonce) {
@@ -99,7 +99,7 @@ Ref get_subscription(Self self, const PyPublicKey& subscriber, std::string nonce
       run_operation(self.inner, [key = subscriber.pubkey, nonce = std::move(nonce)](const HttpRpcClient& rpc) {
         return rpc.get_subscription(key, nonce);
       });
-  return record_to_py(subscription.to_json(), Expect::Dict);
+  return record_to_py(subscription, Expect::Dict);
 }
 
 Ref get_triggered_transactions(Self self, const PyPublicKey& subscription_account,
@@ -108,20 +108,20 @@ Ref get_triggered_transactions(Self self, const PyPublicKey& subscription_accoun
       run_operation(self.inner, [key = subscription_account.pubkey, limit](const HttpRpcClient& rpc) {
         return rpc.get_triggered_transactions(key, limit);
       });
-  return record_to_py(cdk::types::TriggeredTransaction::list_to_json(transactions), Expect::List);
+  return record_to_py(transactions, Expect::List);
 }
 
 Ref get_signatures_for_address(Self self, const PyPublicKey& address) {
   auto signatures = run_operation(self.inner, [key = address.pubkey](const HttpRpcClient& rpc) {
     return rpc.get_signatures_for_address(key, std::nullopt);
   });
-  return record_to_py(cdk::types::SignatureInfo::list_to_json(signatures), Expect::List);
+  return record_to_py(signatures, Expect::List);
 }
 
 Ref get_transactions(Self self) {
   auto transactions =
       run_operation(self.inner, [](const HttpRpcClient& rpc) { return rpc.get_transactions(std::nullopt); });
-  return record_to_py(cdk::types::TransactionInfo::list_to_json(transactions), Expect::List);
+  return record_to_py(transactions, Expect::List);
 }
 
 // Any object with the attributes: "signature" must be a str (its absence or
@@ -138,7 +138,7 @@ Ref get_workflow_lineage(Self self, Ref request) {
   auto response = run_operation(self.inner, [lineage = std::move(lineage)](const HttpRpcClient& rpc) mutable {
     return rpc.get_workflow_lineage(std::move(lineage));
   });
-  return record_to_py(response.to_json(), Expect::Dict);
+  return record_to_py(response, Expect::Dict);
 }
 
 PySecretSharingPubkey get_secret_sharing_pubkey(Self self) {
@@ -151,7 +151,7 @@ Ref get_qiv_requests(Self self, const PyPublicKey& creator, std::optional<std::s
       run_operation(self.inner, [key = creator.pubkey, nonce = std::move(nonce)](const HttpRpcClient& rpc) {
         return rpc.get_qiv_requests(key, nonce);
       });
-  return record_to_py(cdk::types::QivInfoAndDuties::list_to_json(requests), Expect::List);
+  return record_to_py(requests, Expect::List);
 }
 
 std::vector<std::uint64_t> get_qiv_missed_duties(Self self, const PyPublicKey& creator, std::string nonce) {
@@ -170,7 +170,7 @@ Ref send_admin_transaction(Self self, std::string request_json) {
   auto response = run_operation(self.inner, [request = std::move(*request)](const HttpRpcClient& rpc) mutable {
     return rpc.send_admin_transaction(std::move(request));
   });
-  return record_to_py(response.to_json(), Expect::Dict);
+  return record_to_py(response, Expect::Dict);
 }
 
 Ref send_and_confirm_transaction(Self self, ByteVector transaction) {

@@ -25,7 +25,8 @@ struct ByteArrayCodec {
     out = T(bytes);
     return true;
   }
-  static Value write(const T& value) { return Codec<typename T::Bytes>::write(value.bytes()); }
+  static Value write(const T& value) { return Codec<typename T::Bytes>::write(written_as(value)); }
+  static const typename T::Bytes& written_as(const T& value) { return value.bytes(); }
 };
 
 template <> struct Codec<sdk::Pubkey> : ByteArrayCodec<sdk::Pubkey> {};

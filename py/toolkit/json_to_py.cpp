@@ -1,25 +1,8 @@
 #include "py/toolkit/json_to_py.hpp"
 
 #include "py/toolkit/convert.hpp"
-#include "py/toolkit/errors.hpp"
 
 namespace tavro::py {
-
-namespace {
-
-class RecursionGuard {
- public:
-  RecursionGuard() {
-    if (Py_EnterRecursiveCall(" while converting JSON to Python") != 0) {
-      throw ErrorAlreadySet{};
-    }
-  }
-  ~RecursionGuard() { Py_LeaveRecursiveCall(); }
-  RecursionGuard(const RecursionGuard&) = delete;
-  RecursionGuard& operator=(const RecursionGuard&) = delete;
-};
-
-}  // namespace
 
 Ref json_value_to_py(const nlohmann::ordered_json& value) {
   using Type = nlohmann::ordered_json::value_t;
@@ -42,7 +25,7 @@ Ref json_value_to_py(const nlohmann::ordered_json& value) {
       return to_python(ByteVector(bytes.begin(), bytes.end()));
     }
     case Type::array: {
-      RecursionGuard guard;
+      NestingLevel level;
       Ref list = check(Ref::steal(PyList_New(static_cast<Py_ssize_t>(value.size()))));
       Py_ssize_t index = 0;
       for (const auto& element : value) {
@@ -51,7 +34,7 @@ Ref json_value_to_py(const nlohmann::ordered_json& value) {
       return list;
     }
     case Type::object: {
-      RecursionGuard guard;
+      NestingLevel level;
       Ref dict = check(Ref::steal(PyDict_New()));
       for (const auto& [key, element] : value.items()) {
         Ref py_key = to_python(key);
