@@ -42,7 +42,7 @@ TransactionBuilder& TransactionBuilder::add_transfer_instruction(const sdk::Pubk
 // order it always has, so that its failures keep their texts.
 Result<std::vector<std::uint8_t>> TransactionBuilder::build() const {
   auto keys = sdk::CompiledKeys::compile(instructions, payer);
-  const std::size_t key_count = keys.key_flags().size();  // the payer is among them
+  const std::size_t key_count = keys.key_count();  // the payer is among them
   if (auto checked = check_length(key_count); !checked) {
     return fail(checked.error());
   }
@@ -68,8 +68,9 @@ Result<std::vector<std::uint8_t>> TransactionBuilder::build() const {
     return fail(checked.error());
   }
   message.instructions.reserve(instructions.size());
+  const sdk::AccountKeyIndex index(message.account_keys);
   for (const auto& instruction : instructions) {
-    auto compiled = sdk::compile_instruction(instruction, message.account_keys);
+    auto compiled = sdk::compile_instruction(instruction, index);
     if (!compiled) {
       // Every key was collected above; kept for the builder's own texts.
       const sdk::Pubkey& missing = compiled.error().key();
