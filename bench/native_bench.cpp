@@ -78,6 +78,16 @@ int main(int argc, char** argv) {
     builder.add_transfer_instruction(keypair.pubkey(), sdk::Pubkey(to), 1);
   }
   measure("build message (32 transfers)", 20000, [&] { keep(builder.build()); });
+  // The Python benchmark's large message: its cost should grow with the
+  // instructions, not with instructions times keys.
+  cdk::transaction::TransactionBuilder large(keypair.pubkey(), 0, 0);
+  for (std::uint32_t i = 0; i < 1000; ++i) {
+    sdk::Pubkey::Bytes to{};
+    to[0] = static_cast<std::uint8_t>(i % 253);
+    to[31] = 1;
+    large.add_transfer_instruction(keypair.pubkey(), sdk::Pubkey(to), i);
+  }
+  measure("build message (1000 transfers, 255 keys)", 2000, [&] { keep(large.build()); });
 
   const std::vector<std::uint8_t> program(1 << 20, 0x5A);
   measure("blake3 (1 MiB)", 200, [&] { keep(sdk::Blake3::hash(program)); });

@@ -32,6 +32,7 @@ import os
 import pathlib
 import re
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
@@ -106,6 +107,99 @@ def signature_infos_text():
     return json.dumps({"jsonrpc": "2.0", "result": [info] * 1000, "id": 1}, separators=(",", ":"))
 
 
+SYSTEM_PROGRAM = bytes(32)
+
+
+def transfers(payer, keys, count):
+    """`count` transfers from `payer` naming `keys` keys in all (the payer, the
+    system program and keys - 2 recipients, taken in turn; with 2 keys the
+    payer pays itself), as (program, [(key, signer, writable)], data)."""
+    recipients = [hashlib.sha256(i.to_bytes(4, "little")).digest() for i in range(keys - 2)] or [payer]
+    return [(SYSTEM_PROGRAM, [(payer, True, True), (recipients[i % len(recipients)], False, True)],
+             (2).to_bytes(4, "little") + (1000 + i).to_bytes(8, "little")) for i in range(count)]
+
+
+def compact_u16(value):
+    if value < 0x80:
+        return bytes((value,))
+    out = bytearray()
+    while value >= 0x80:
+        out.append(value & 0x7F | 0x80)
+        value >>= 7
+    out.append(value)
+    return bytes(out)
+
+
+def message_in_python(payer, valid_from, prefix, occ, instructions):
+    """The builder's message in plain Python: a dict merges each key's flags and
+    then gives its index; struct writes the fixed-width fields."""
+    flags = {payer: (True, True)}
+    for program, metas, _ in instructions:
+        for key, signer, writable in metas:
+            s, w = flags.get(key, (False, False))
+            flags[key] = (s or signer, w or writable)
+        flags.setdefault(program, (False, False))
+    rank = {(True, True): 0, (True, False): 1, (False, True): 2, (False, False): 3}
+    others = sorted((key for key in flags if key != payer), key=lambda key: (rank[flags[key]], key))
+    keys = [payer] + others
+    signers = sum(1 for key in keys if flags[key][0])
+    readonly_signed = sum(1 for key in keys if flags[key] == (True, False))
+    readonly_unsigned = sum(1 for key in keys if flags[key] == (False, False))
+    index = {key: i for i, key in enumerate(keys)}
+    parts = [struct.pack("<BBB", signers, readonly_signed, readonly_unsigned), compact_u16(len(keys)), *keys,
+             struct.pack("<qQB", valid_from, prefix, occ), compact_u16(len(instructions))]
+    for program, metas, data in instructions:
+        parts += [struct.pack("<B", index[program]), compact_u16(len(metas)),
+                  bytes([index[key] for key, _, _ in metas]), compact_u16(len(data)), data]
+    return b"".join(parts)
+
+
+def filled_builder(payer, instructions):
+    builder = tavro.PyTransactionBuilder(tavro.PyPublicKey(payer), 1_700_000_000_000, 7)
+    for program, metas, data in instructions:
+        builder.add_instruction(tavro.PyInstruction(
+            tavro.PyPublicKey(program), [tavro.PyAccountMeta(tavro.PyPublicKey(key), signer, writable)
+                                         for key, signer, writable in metas], data))
+    return builder
+
+
+def message_measures(args):
+    """Rows for build() and build + sign of a large message against plain
+    Python; prints at once, before them, how build() grows with instructions
+    and keys."""
+    seed = hashlib.sha256(b"payer").digest()
+    signing_key = SigningKey(seed)
+    payer = bytes(signing_key.verify_key)
+    keyring = tavro.Keyring("payer", seed + payer)
+    instructions = transfers(payer, 255, 1000)
+    builder = filled_builder(payer, instructions)
+    in_python = lambda: message_in_python(payer, 1_700_000_000_000, 7, 0, instructions)
+
+    def sign_in_python():
+        message = in_python()
+        return b"\x01" + signing_key.sign(message).signature + message
+
+    assert builder.build() == in_python()
+    assert builder.sign_with_keyring(keyring) == sign_in_python()
+
+    print(f"{'build() as it grows, no peer (ours: per call; beside it: per instruction)':<74}")
+    for count in (1, 10, 100, 1000):
+        for keys in (2, 16, 64, 255):
+            if keys > count + 2:
+                continue  # too few transfers to name that many keys
+            grown = filled_builder(payer, transfers(payer, keys, count))
+            seconds = statistics.median(per_call(grown.build, max(1, 20000 // count)) for _ in range(args.rounds))
+            print(f"{f'  {count:,} transfers naming {keys} keys':<74} {show(seconds):>10} "
+                  f"{seconds / count * 1e9:>7.0f} ns", flush=True)
+
+    return [
+        ("message of 1,000 transfers naming 255 keys (build(); peer: plain Python)",
+         lambda: per_call(builder.build, 200), lambda: per_call(in_python, 20), 17),
+        ("build + sign of that transaction (peer: struct + PyNaCl)",
+         lambda: per_call(lambda: builder.sign_with_keyring(keyring), 200), lambda: per_call(sign_in_python, 20), 7),
+    ]
+
+
 def measures(args, folder):
     """(name, ours, peer, goal): ours and peer return seconds per operation."""
     seed = os.urandom(32)
@@ -163,6 +257,7 @@ def measures(args, folder):
                            lambda: per_call(lambda: orjson.loads(text), 200), None))
     else:
         print("no --native program: the node reply measure is left out\n")
+    result += message_measures(args)
     return result
 
 

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <expected>
-#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +11,7 @@
 #include "core/little_endian.hpp"
 #include "sdk/instruction.hpp"
 #include "sdk/pubkey.hpp"
+#include "sdk/pubkey_map.hpp"
 
 namespace tavro::sdk {
 
@@ -83,17 +83,65 @@ class CompiledKeys {
   try_into_message_components() &&;
 
   const std::optional<Pubkey>& payer() const noexcept { return payer_; }
-  const std::map<Pubkey, Flags>& key_flags() const noexcept { return key_flags_; }
+  // How many distinct keys there are, the payer included.
+  std::size_t key_count() const noexcept { return key_flags_.size(); }
 
  private:
   std::optional<Pubkey> payer_;
-  std::map<Pubkey, Flags> key_flags_;
+  // In the order the keys were first named; sorted once, by
+  // try_into_message_components.
+  PubkeyMap<Flags> key_flags_;
+};
+
+// Each key's position in a message's ordered key list, found in one step:
+// instructions are compiled against it rather than by searching the list for
+// every account they name, which made compilation cost instructions x keys.
+// Built once per message.
+class AccountKeyIndex {
+ public:
+  explicit AccountKeyIndex(std::span<const Pubkey> account_keys);
+
+  // The position of `key` as one byte (its first, should the list hold it
+  // twice): UnknownInstructionKey when the list lacks it, AccountIndexOverflow
+  // when it sits past 255.
+  std::expected<std::uint8_t, CompileError> index_of(const Pubkey& key) const {
+    const std::uint16_t* position = positions_.find(key);
+    if (position != nullptr && *position <= kMaxIndex) [[likely]] {
+      return static_cast<std::uint8_t>(*position);
+    }
+    return std::unexpected(position == nullptr ? CompileError::unknown_instruction_key(key)
+                                               : CompileError::account_index_overflow());
+  }
+
+ private:
+  static constexpr std::uint16_t kMaxIndex = 255;
+  // Positions past 255 are all kept as 256: they fail alike.
+  PubkeyMap<std::uint16_t> positions_;
 };
 
 // Rewrites `instruction` against the ordered key list, which must hold every
 // key it names (a missing key is UnknownInstructionKey) at an index below 256.
+// The program is looked up first, then each account in order; the first
+// failure is returned.
 std::expected<CompiledInstruction, CompileError> compile_instruction(
     const Instruction& instruction, std::span<const Pubkey> account_keys);
+std::expected<CompiledInstruction, CompileError> compile_instruction(const Instruction& instruction,
+                                                                     const AccountKeyIndex& index);
+// The same, into `compiled`, whose lists keep their capacity: a writer that
+// compiles one instruction after another allocates once, not per instruction.
+// On failure `compiled` holds part of the instruction.
+std::expected<void, CompileError> compile_instruction_into(const Instruction& instruction,
+                                                           const AccountKeyIndex& index,
+                                                           CompiledInstruction& compiled);
+
+// The message bytes in two parts, for writers that compile each instruction
+// just before writing it: everything up to and including the instruction
+// count, then one compiled instruction. Every count must fit its compact-u16
+// prefix (compact_u16::fits); the caller checks.
+void encode_message_head(core::ByteWriter& writer, const MessageHeader& header,
+                         std::span<const Pubkey> account_keys, std::int64_t valid_from,
+                         ConfigHashPrefix config_hash_prefix, bool occ, std::size_t instruction_count);
+void encode_compiled_instruction(core::ByteWriter& writer, const CompiledInstruction& instruction);
 
 // What a transaction signs.
 struct Message {

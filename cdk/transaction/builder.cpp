@@ -1,11 +1,14 @@
 #include "cdk/transaction/builder.hpp"
 
+#include <algorithm>
 #include <limits>
+#include <span>
 #include <utility>
 
 #include "core/little_endian.hpp"
 #include "sdk/compact_u16.hpp"
 #include "sdk/message.hpp"
+#include "sdk/signature.hpp"
 
 namespace tavro::cdk::transaction {
 namespace {
@@ -14,15 +17,23 @@ namespace {
 // 32767, below the format's own limit, and says so in its own words.
 constexpr std::size_t kMaxCompactLength = 32767;
 
-Result<void> check_length(std::size_t length) {
-  if (length > kMaxCompactLength) {
-    return fail(TavroError::transaction("Array too large (max 32767 items)"));
-  }
-  return {};
-}
+bool fits(std::size_t length) { return length <= kMaxCompactLength; }
+
+TavroError array_too_large() { return TavroError::transaction("Array too large (max 32767 items)"); }
 
 // Indices are single bytes: a message names at most 256 keys.
 constexpr std::size_t kMaxKeys = 256;
+
+// The bytes of a message whose every list fits its prefix, or more: the
+// buffer is reserved once, before the first instruction is written.
+std::size_t message_size_bound(std::size_t key_count, std::span<const Instruction> instructions) {
+  constexpr std::size_t kPrefix = 3;
+  std::size_t size = 3 + kPrefix + key_count * sdk::Pubkey::kSize + 8 + 8 + 1 + kPrefix;
+  for (const auto& instruction : instructions) {
+    size += 1 + kPrefix + instruction.accounts.size() + kPrefix + instruction.data.size();
+  }
+  return size;
+}
 
 }  // namespace
 
@@ -39,99 +50,117 @@ TransactionBuilder& TransactionBuilder::add_transfer_instruction(const sdk::Pubk
 
 // The ledger's message compiler orders the keys and compiles the
 // instructions; the builder checks its own limits between the steps, in the
-// order it always has, so that its failures keep their texts.
-Result<std::vector<std::uint8_t>> TransactionBuilder::build() const {
+// order it always has, so that its failures keep their texts. The message is
+// written as each instruction is compiled, into one buffer, so that a build
+// allocates a fixed few times however many instructions it holds.
+Result<void> TransactionBuilder::write_message(std::vector<std::uint8_t>& out) const {
   auto keys = sdk::CompiledKeys::compile(instructions, payer);
-  const std::size_t key_count = keys.key_flags().size();  // the payer is among them
-  if (auto checked = check_length(key_count); !checked) {
-    return fail(checked.error());
+  const std::size_t key_count = keys.key_count();  // the payer is among them
+  if (!fits(key_count)) {
+    return fail(array_too_large());
   }
   // Refuse what 8-bit indices and header counts cannot hold rather than wrap it.
   if (key_count > kMaxKeys) {
     return fail(TavroError::transaction(
         fmt::format("Too many account keys: {} (max 256)", key_count)));
   }
-  auto components = std::move(keys).try_into_message_components();
+  const auto components = std::move(keys).try_into_message_components();
   if (!components) {
     // Within 256 keys, only a header count over 255 overflows.
     return fail(TavroError::transaction("Too many accounts of one kind for the message header (max 255)"));
   }
-
-  sdk::Message message{
-      .header = components->first,
-      .account_keys = std::move(components->second),
-      .valid_from = valid_from,
-      .config_hash_prefix = config_hash_prefix,
-      .occ = occ,
-  };
-  if (auto checked = check_length(instructions.size()); !checked) {
-    return fail(checked.error());
+  const auto& [header, account_keys] = *components;
+  if (!fits(instructions.size())) {
+    return fail(array_too_large());
   }
-  message.instructions.reserve(instructions.size());
+
+  out.reserve(out.size() + message_size_bound(account_keys.size(), instructions));
+  core::ByteWriter writer(out);
+  sdk::encode_message_head(writer, header, account_keys, valid_from, config_hash_prefix, occ,
+                           instructions.size());
+  const sdk::AccountKeyIndex index(account_keys);
+  sdk::CompiledInstruction compiled;  // one for all: its lists keep their capacity
   for (const auto& instruction : instructions) {
-    auto compiled = sdk::compile_instruction(instruction, message.account_keys);
-    if (!compiled) {
+    if (auto done = sdk::compile_instruction_into(instruction, index, compiled); !done) {
       // Every key was collected above; kept for the builder's own texts.
-      const sdk::Pubkey& missing = compiled.error().key();
+      const sdk::Pubkey& missing = done.error().key();
       return fail(TavroError::transaction(
           missing == instruction.program_id
               ? fmt::format("Program ID not found in accounts: {}", missing)
               : fmt::format("Account not found: {}", missing)));
     }
-    if (auto checked = check_length(compiled->accounts.size()); !checked) {
-      return fail(checked.error());
+    if (!fits(compiled.accounts.size())) {
+      return fail(array_too_large());
     }
-    if (auto checked = check_length(compiled->data.size()); !checked) {
-      return fail(checked.error());
+    if (!fits(compiled.data.size())) {
+      return fail(array_too_large());
     }
-    message.instructions.push_back(std::move(*compiled));
+    sdk::encode_compiled_instruction(writer, compiled);
   }
-  return message.serialize();
+  return {};
+}
+
+Result<std::vector<std::uint8_t>> TransactionBuilder::build() const {
+  std::vector<std::uint8_t> message;
+  if (auto written = write_message(message); !written) {
+    return fail(written.error());
+  }
+  return message;
 }
 
 namespace {
 
-Result<std::vector<std::uint8_t>> signed_transaction(std::span<const std::uint8_t> message,
-                                                     const Result<sdk::Signature>& signature) {
-  if (!signature) {
-    return fail(signature.error());
-  }
-  const std::span<const std::uint8_t> signatures[] = {signature->bytes()};
-  return serialize_transaction(signatures, message);
-}
+// A transaction of one signature starts with its count, 1 (one byte of
+// compact-u16), and the signature's 64 bytes.
+constexpr std::size_t kOneSignatureSize = 1 + sdk::Signature::kSize;
 
 }  // namespace
 
+// The bytes that serialize_transaction gives for one signature and the
+// message, made without copying the message into a second buffer: it is
+// written after room left for the count and the signature, and signed where
+// it lies.
+template <class Sign>
+Result<std::vector<std::uint8_t>> TransactionBuilder::signed_once(Sign&& sign) const {
+  std::vector<std::uint8_t> transaction(kOneSignatureSize);
+  if (auto written = write_message(transaction); !written) {
+    return fail(written.error());
+  }
+  const Result<sdk::Signature> signature =
+      sign(std::span<const std::uint8_t>(transaction).subspan(kOneSignatureSize));
+  if (!signature) {
+    return fail(signature.error());
+  }
+  transaction[0] = 1;
+  std::ranges::copy(signature->bytes(), transaction.begin() + 1);
+  return transaction;
+}
+
 Result<std::vector<std::uint8_t>> TransactionBuilder::sign(const Keyring& keyring) const {
-  auto message = build();
-  if (!message) {
-    return message;
-  }
-  if (!account_index) {
-    return signed_transaction(*message, keyring.sign(*message));
-  }
-  // Key pair indices are 32-bit: a wider index names no pair, and is reported
-  // in full rather than narrowed onto another pair.
-  if (*account_index > std::numeric_limits<std::uint32_t>::max()) {
-    return fail(TavroError::keyring(fmt::format("Keypair index {} not found", *account_index)));
-  }
-  return signed_transaction(
-      *message, keyring.sign_with_keypair(*message, static_cast<std::uint32_t>(*account_index)));
+  return signed_once([&](std::span<const std::uint8_t> message) -> Result<sdk::Signature> {
+    if (!account_index) {
+      return keyring.sign(message);
+    }
+    // Key pair indices are 32-bit: a wider index names no pair, and is
+    // reported in full rather than narrowed onto another pair.
+    if (*account_index > std::numeric_limits<std::uint32_t>::max()) {
+      return fail(TavroError::keyring(fmt::format("Keypair index {} not found", *account_index)));
+    }
+    return keyring.sign_with_keypair(message, static_cast<std::uint32_t>(*account_index));
+  });
 }
 
 Result<std::vector<std::uint8_t>> TransactionBuilder::sign_with_keypair(
     const Keyring& keyring, std::uint32_t keypair_index) const {
-  auto message = build();
-  if (!message) {
-    return message;
-  }
-  return signed_transaction(*message, keyring.sign_with_keypair(*message, keypair_index));
+  return signed_once([&](std::span<const std::uint8_t> message) {
+    return keyring.sign_with_keypair(message, keypair_index);
+  });
 }
 
 Result<std::vector<std::uint8_t>> serialize_transaction(
     std::span<const std::span<const std::uint8_t>> signatures, std::span<const std::uint8_t> message) {
-  if (auto checked = check_length(signatures.size()); !checked) {
-    return fail(checked.error());
+  if (!fits(signatures.size())) {
+    return fail(array_too_large());
   }
   std::vector<std::uint8_t> transaction;
   transaction.reserve(3 + signatures.size() * 64 + message.size());

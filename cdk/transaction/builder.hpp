@@ -43,6 +43,14 @@ class TransactionBuilder {
   bool occ = false;
   std::optional<std::uint64_t> account_index;
   std::vector<Instruction> instructions;
+
+ private:
+  // Appends the message bytes to `out`; on failure `out` holds part of them.
+  Result<void> write_message(std::vector<std::uint8_t>& out) const;
+  // The transaction bytes with the one signature that `sign` makes over the
+  // message bytes.
+  template <class Sign>
+  Result<std::vector<std::uint8_t>> signed_once(Sign&& sign) const;
 };
 
 // Writes the signatures (each exactly 64 bytes) with their count, then the message.

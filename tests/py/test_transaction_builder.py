@@ -10,7 +10,7 @@ from nacl.signing import SigningKey, VerifyKey
 import _tavro_py_cdk as tavro
 from _tavro_py_cdk import Keyring, PyAccountMeta, PyInstruction, PyPublicKey, PyTransactionBuilder, TavroException, Wallet
 from raised import bracketed
-from test_transaction_wire import SYSTEM_PROGRAM, decode
+from test_transaction_wire import SYSTEM_PROGRAM, decode, expected_order
 
 PAYER_SEED = bytes([0x21] * 32)
 PAYER = bytes(SigningKey(PAYER_SEED).verify_key)
@@ -124,6 +124,83 @@ def test_too_many_accounts_is_a_transaction_error():
     for n in range(256):
         builder.add_transfer_instruction(PyPublicKey(PAYER), PyPublicKey(n.to_bytes(32, "big")), 1)
     assert bracketed(builder.build).startswith("[Transaction:")
+
+
+def compact_u16(value):
+    out = bytearray()
+    while value >= 0x80:
+        out.append(value & 0x7F | 0x80)
+        value >>= 7
+    return bytes(out + bytes([value]))
+
+
+def encoded_message(valid_from, prefix, occ, instructions):
+    """The message bytes by an encoder of this file's own: the key order of
+    test_transaction_wire, indices from a dict, fixed fields by struct."""
+    metas = [meta for program, accounts, _ in instructions for meta in accounts + [(program, False, False)]]
+    keys, header = expected_order(PAYER, metas)
+    index = {key: i for i, key in enumerate(keys)}
+    out = struct.pack("<BBB", *header) + compact_u16(len(keys)) + b"".join(keys)
+    out += struct.pack("<qQB", valid_from, prefix, occ) + compact_u16(len(instructions))
+    for program, accounts, data in instructions:
+        out += bytes([index[program]]) + compact_u16(len(accounts)) + bytes(index[key] for key, _, _ in accounts)
+        out += compact_u16(len(data)) + data
+    return out
+
+
+def numbered(n):
+    # Keys that differ only in their last bytes.
+    return n.to_bytes(32, "big")
+
+
+def transfers_to(count):
+    return [(SYSTEM_PROGRAM, [(PAYER, True, True), (numbered(n), False, True)], struct.pack("<IQ", 2, n))
+            for n in range(count)]
+
+
+PROGRAM = bytes([0x55] * 32)
+K1, K2 = bytes([0x10] * 32), bytes([0x90] * 31 + [1])
+MESSAGES = {
+    "duplicate keys": [
+        (PROGRAM, [(K1, False, False), (K2, True, False), (K1, False, True), (K2, False, False)], b"\x01"),
+        (PROGRAM, [(K2, False, True), (K1, False, False)], b""),
+    ],
+    "the payer and the program named as accounts": [
+        (PROGRAM, [(PAYER, False, False), (PROGRAM, False, True), (K1, True, True)], b"\x07\x08"),
+        (SYSTEM_PROGRAM, [(PAYER, True, True), (PROGRAM, False, False)], bytes(130)),
+    ],
+    "255 keys": transfers_to(253),
+    "256 keys": transfers_to(254) * 2,
+    "256 keys, 255 of them sign": [(PROGRAM, [(numbered(n), True, False) for n in range(254)], b"")],
+}
+
+
+@pytest.mark.parametrize("name", MESSAGES)
+def test_messages_match_an_independent_encoder(name):
+    instructions = MESSAGES[name]
+    builder = PyTransactionBuilder(PyPublicKey(PAYER), -7, 2**64 - 2)
+    builder.with_occ(True)
+    for program, accounts, data in instructions:
+        builder.add_instruction(PyInstruction(
+            PyPublicKey(program), [PyAccountMeta(PyPublicKey(key), *flags) for key, *flags in accounts], data))
+    message = encoded_message(-7, 2**64 - 2, 1, instructions)
+    assert builder.build() == message
+    signature = SigningKey(PAYER_SEED).sign(message).signature
+    assert builder.sign_with_keyring(keyring()) == b"\x01" + signature + message
+
+
+@pytest.mark.parametrize("accounts, text", [
+    ([(numbered(n), False, False) for n in range(255)],
+     "[Transaction:4002] Too many account keys: 257 (max 256)"),
+    ([(numbered(n), True, False) for n in range(254)] + [(PROGRAM, True, False)],
+     "[Transaction:4002] Too many accounts of one kind for the message header (max 255)"),
+])
+def test_messages_past_one_byte_are_refused(accounts, text):
+    builder = PyTransactionBuilder(PyPublicKey(PAYER), 1, 2)
+    builder.add_instruction(PyInstruction(
+        PyPublicKey(PROGRAM), [PyAccountMeta(PyPublicKey(key), *flags) for key, *flags in accounts], b""))
+    assert bracketed(builder.build) == text
+    assert bracketed(lambda: builder.sign_with_keyring(keyring())) == text
 
 
 @pytest.mark.parametrize("call, error, parameter", [

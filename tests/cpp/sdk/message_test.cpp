@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 
 #include "core/panic.hpp"
 
@@ -133,6 +134,71 @@ TEST(CompileInstruction, ReportsUnknownKeysAndIndicesPastOneByte) {
   long_list[256] = key(2);
   long_list[0] = key(1);
   EXPECT_EQ(compile_instruction(instruction, long_list).error(), CompileError::account_index_overflow());
+}
+
+std::vector<Pubkey> numbered_keys(std::size_t count) {
+  std::vector<Pubkey> keys;
+  for (std::size_t i = 0; i < count; ++i) {
+    keys.push_back(key(1 + i / 256, static_cast<std::uint8_t>(i)));
+  }
+  return keys;
+}
+
+// Indices come from a table built once per key list; it must answer as a
+// search of the list from its start did: a key listed twice has its first
+// position, the program is looked up before the accounts, and the first key
+// that fails decides the error.
+TEST(CompileInstruction, TableLookupAnswersAsASearchOfTheList) {
+  const Pubkey missing = key(0xEE);
+  auto repeating = numbered_keys(4);
+  repeating[2] = repeating[0];
+  const auto full = numbered_keys(256);
+  const auto past_one_byte = numbered_keys(257);
+  auto repeated_past_one_byte = numbered_keys(257);
+  repeated_past_one_byte[256] = repeated_past_one_byte[7];
+  const Pubkey &k0 = full[0], &k7 = full[7], &k128 = full[128], &k255 = full[255], &k256 = past_one_byte[256];
+
+  const struct Case {
+    const char* name;
+    const std::vector<Pubkey>& keys;
+    Pubkey program;
+    std::vector<Pubkey> accounts;
+    std::vector<std::uint8_t> indices;  // the program's, then the accounts'
+    std::optional<CompileError> error;
+  } cases[] = {
+      {"a key listed twice has its first position", repeating, repeating[3],
+       {repeating[0], repeating[1], repeating[2], repeating[3]}, {3, 0, 1, 0, 3}, std::nullopt},
+      {"an account key missing from the list", repeating, k0, {repeating[1], missing}, {},
+       CompileError::unknown_instruction_key(missing)},
+      {"the program is looked up first", repeating, missing, {key(0xEF)}, {},
+       CompileError::unknown_instruction_key(missing)},
+      {"256 keys: the last is index 255", full, k255, {k0, k255, k128}, {255, 0, 255, 128}, std::nullopt},
+      {"a 257th key overflows", past_one_byte, k0, {k7, k256}, {}, CompileError::account_index_overflow()},
+      {"an overflowing program before a missing account", past_one_byte, k256, {missing}, {},
+       CompileError::account_index_overflow()},
+      {"a missing account before an overflowing one", past_one_byte, k0, {missing, k256}, {},
+       CompileError::unknown_instruction_key(missing)},
+      {"a key listed again past 255 keeps its first position", repeated_past_one_byte, k7, {k7}, {7, 7},
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Instruction instruction{c.program, {}, {4, 5}};
+    for (const Pubkey& account : c.accounts) {
+      instruction.accounts.push_back({account, false, true});
+    }
+    const auto compiled = compile_instruction(instruction, c.keys);
+    if (c.error) {
+      ASSERT_FALSE(compiled);
+      EXPECT_EQ(compiled.error(), *c.error);
+      continue;
+    }
+    ASSERT_TRUE(compiled) << compiled.error().debug();
+    std::vector<std::uint8_t> indices{compiled->program_id_index};
+    indices.insert(indices.end(), compiled->accounts.begin(), compiled->accounts.end());
+    EXPECT_EQ(indices, c.indices);
+    EXPECT_EQ(compiled->data, instruction.data);
+  }
 }
 
 TEST(Message, CreateStampsTheCurrentTime) {
