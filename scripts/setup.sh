@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need: Debian packages through apt-get
 # and Python packages through pip. Safe to run again; it installs only what is
-# missing.
+# missing. Debian packages named as arguments are installed with the rest
+# (scripts/sanitize.sh adds its compiler that way).
 set -euo pipefail
 
 debian_packages=(
@@ -9,6 +10,7 @@ debian_packages=(
   libsodium-dev libssl-dev libcurl4-openssl-dev libboost1.81-dev
   nlohmann-json3-dev libtomlplusplus-dev libyaml-cpp-dev libutf8proc-dev
   libfmt-dev libgtest-dev libsecp256k1-dev
+  "$@"
 )
 
 missing=()

@@ -17,6 +17,14 @@ void TypeDefinition::enable_weak_references(Py_ssize_t offset) {
   members_.push_back({"__weaklistoffset__", T_PYSSIZET, offset, READONLY, nullptr});
 }
 
+// The list is reachable to the end, so that the definitions are not taken
+// for leaks, and never destroyed: a type object may still be used while the
+// process's static objects are destroyed.
+void TypeDefinition::keep_for_process(std::unique_ptr<TypeDefinition> definition) {
+  static auto* const kept = new std::vector<std::unique_ptr<TypeDefinition>>();
+  kept->push_back(std::move(definition));
+}
+
 Ref TypeDefinition::create(Py_ssize_t basicsize, destructor dealloc) {
   methods_.push_back({nullptr, nullptr, 0, nullptr});
   properties_.push_back({nullptr, nullptr, nullptr, nullptr, nullptr});

@@ -42,6 +42,9 @@ class TypeDefinition {
   // Creates the type object: base object, no instance dictionary, not a base
   // type; `basicsize` bytes per instance, `dealloc` frees them.
   Ref create(Py_ssize_t basicsize, destructor dealloc);
+  // Keeps a definition whose type object was created. The interpreter lock
+  // guards the list.
+  static void keep_for_process(std::unique_ptr<TypeDefinition> definition);
 
  private:
   std::string spec_name_;
@@ -152,7 +155,7 @@ class ClassBuilder {
   // refuses it. The definition is kept for the process.
   Ref build() {
     Ref type = definition_->create(sizeof(Instance<T>), &dealloc_instance<T>);
-    definition_.release();  // owned by the type object from now on
+    TypeDefinition::keep_for_process(std::move(definition_));
     return type;
   }
 

@@ -41,8 +41,19 @@ void inspect(const void* block, std::size_t size) noexcept {
 
 }  // namespace
 
-// The program's deallocation functions, replaced (the allocation functions
-// stay the standard ones, which take their memory from malloc).
+// The program's allocation and deallocation functions, replaced. The
+// allocation functions are replaced too, so that every block freed here comes
+// from malloc: the standard ones need not take their memory from it (under
+// AddressSanitizer they do not, and freeing their blocks is a mismatch).
+void* operator new(std::size_t size) {
+  if (void* block = std::malloc(size == 0 ? 1 : size)) {
+    return block;
+  }
+  throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return std::malloc(size == 0 ? 1 : size);
+}
 void operator delete(void* block) noexcept {
   inspect(block, block ? malloc_usable_size(block) : 0);
   std::free(block);
