@@ -1,5 +1,6 @@
 #include "cdk/rpc/http.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <exception>
@@ -31,6 +32,10 @@ constexpr std::string_view kRedirectError = "error following redirect";
 // Easy handles kept between transfers; more run only while calls overlap.
 constexpr std::size_t kIdleHandles = 8;
 
+// The most a reply's Content-Length reserves ahead of its body: a larger
+// body still arrives whole, growing as it comes.
+constexpr std::uint64_t kMostReserved = std::uint64_t{64} << 20;
+
 // libcurl's timeouts this far ahead come from the connect limit that
 // stands for no limit (INT_MAX ms), counting down.
 constexpr long kNoDeadlineMs = 24L * 60 * 60 * 1000;
@@ -38,6 +43,41 @@ constexpr long kNoDeadlineMs = 24L * 60 * 60 * 1000;
 // Rounds of libcurl's immediate timeout action run in a row before the
 // rest is queued behind other work on the strand.
 constexpr int kTimeoutRoundsInline = 8;
+
+// The length of a "Content-Length:" header line (the name in any case), or
+// none for any other line or a value that is not a decimal number.
+std::optional<std::uint64_t> content_length_of(std::string_view line) {
+  constexpr std::string_view kName = "content-length:";
+  if (line.size() < kName.size()) {
+    return std::nullopt;
+  }
+  for (std::size_t i = 0; i < kName.size(); ++i) {
+    const char c = line[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kName[i]) {
+      return std::nullopt;
+    }
+  }
+  line.remove_prefix(kName.size());
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!line.empty() && blank(line.front())) {
+    line.remove_prefix(1);
+  }
+  while (!line.empty() && blank(line.back())) {
+    line.remove_suffix(1);
+  }
+  if (line.empty()) {
+    return std::nullopt;
+  }
+  std::uint64_t value = 0;
+  for (const char c : line) {
+    if (c < '0' || c > '9') {
+      return std::nullopt;
+    }
+    // Saturates: anything past the cap reserves the cap.
+    value = std::min(value * 10 + static_cast<std::uint64_t>(c - '0'), kMostReserved);
+  }
+  return value;
+}
 
 }  // namespace
 
@@ -102,6 +142,14 @@ struct HttpClient::Transfer {
       transfer->headers_complete = false;
     } else if (line == "\r\n" || line == "\n") {
       transfer->headers_complete = true;
+    } else if (const auto length = content_length_of(line)) {
+      // The body then grows in place instead of by doubling; a length the
+      // reply does not keep only costs the reservation, which is capped.
+      try {
+        transfer->response_body.reserve(static_cast<std::size_t>(*length));
+      } catch (...) {
+        // Not reserving is no failure: the body grows as it arrives.
+      }
     }
     return size * count;
   }

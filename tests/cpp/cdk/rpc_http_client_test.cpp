@@ -1,8 +1,10 @@
 // The HTTP client under the JSON-RPC client, against the scripted node
 // (tests/cpp/data/rpc_test_node.py): the easy handles it keeps from one
-// exchange for the next, whatever became of the last.
+// exchange for the next, whatever became of the last, and replies whose
+// Content-Length is not the length of their body.
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@ namespace tavro::cdk::rpc {
 namespace {
 
 using namespace std::chrono_literals;
+using test_node::percent_encode;
 using test_node::refused_port;
 using test_node::RpcNodeTest;
 
@@ -121,6 +124,45 @@ TEST_F(HttpClientTest, OverlappingExchangesEachGetTheirOwnReply) {
   auto after = post(node_->url("/echo"), "after");
   ASSERT_TRUE(after);
   EXPECT_EQ(echoed(*after), "/echo after");
+}
+
+// A reply's Content-Length sizes the room kept for its body before it
+// arrives, so a hostile one must not make the client allocate what it
+// claims, fail, or read anything but what libcurl reads.
+TEST_F(HttpClientTest, RepliesWhoseLengthLies) {
+  const auto network = [](std::string text) {
+    return Result<std::uint64_t>(std::unexpected(TavroError::network(std::move(text))));
+  };
+  const auto rpc = [](std::uint16_t status, std::string message) {
+    return Result<std::uint64_t>(std::unexpected(
+        TavroError::rpc(RpcErrorDetails{.status = status, .code = status, .message = std::move(message)})));
+  };
+  const std::string body = R"({"result":5})";
+  const struct {
+    int status;
+    std::string claim;
+    Result<std::uint64_t> expected;
+  } cases[] = {
+      {200, std::to_string(body.size()), 5u},
+      // More than arrives before the node closes: the body is cut short.
+      {200, "1073741824", network("error decoding response body")},
+      {200, "9223372036854775807", network("error decoding response body")},
+      {500, "1073741824", rpc(500, "Unable to read response body")},
+      // Past what libcurl counts in: it reads up to the close.
+      {200, "18446744073709551615", 5u},
+      {200, "99999999999999999999999999", 5u},
+      // Less than arrives: the body is what the length covers.
+      {200, "3", network("error decoding response body")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.claim);
+    auto client = HttpRpcClient::create(
+        node_->url(fmt::format("/length?status={}&claim={}&body={}", c.status, c.claim, percent_encode(body))),
+        runtime_->executor(), ProxySettings{});
+    auto result = run(client->call<std::uint64_t>("getBalance", json::Value::array()));
+    ASSERT_TRUE(result) << "the call did not finish in time";
+    EXPECT_EQ(*result, c.expected);
+  }
 }
 
 }  // namespace
