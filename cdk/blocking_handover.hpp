@@ -69,7 +69,9 @@ class Handover {
   }
 
  private:
-  static constexpr auto kWatchFor = std::chrono::microseconds(50);
+  // Long enough for a call to a node on this machine or its network, which
+  // takes some tens of microseconds: waking a sleeper would add as much again.
+  static constexpr auto kWatchFor = std::chrono::microseconds(200);
 
   void publish() noexcept {
     if (ready_.exchange(kReady, std::memory_order_acq_rel) == kSleeping) {

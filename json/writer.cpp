@@ -16,7 +16,15 @@ namespace {
 
 void append_string(std::string& out, std::string_view text) {
   out += '"';
-  for (const char c : text) {
+  // Runs of bytes that need no escape are copied whole.
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20) {
+      continue;
+    }
+    out.append(text, run, i - run);
+    run = i + 1;
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -25,14 +33,10 @@ void append_string(std::string& out, std::string_view text) {
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          fmt::format_to(std::back_inserter(out), "\\u{:04x}", static_cast<unsigned char>(c));
-        } else {
-          out += c;
-        }
+      default: fmt::format_to(std::back_inserter(out), "\\u{:04x}", static_cast<unsigned char>(c));
     }
   }
+  out.append(text, run);
   out += '"';
 }
 
@@ -97,6 +101,10 @@ std::string compact_text(const Value& value) {
   append_compact(out, value);
   return out;
 }
+
+void append_compact_text(std::string& out, const Value& value) { append_compact(out, value); }
+
+void append_string_text(std::string& out, std::string_view text) { append_string(out, text); }
 
 std::string format_float(double value) {
   if (std::isnan(value)) {

@@ -1,8 +1,8 @@
 #include "cdk/rpc/client.hpp"
 
+#include "cdk/rpc/envelope.hpp"
 #include "cdk/rpc/reply.hpp"
 #include "core/diagnostics.hpp"
-#include "json/writer.hpp"
 
 namespace tavro::cdk::rpc {
 
@@ -72,15 +72,10 @@ asio::awaitable<Result<void>> HttpRpcClient::exchange_reply(std::string_view met
   std::shared_ptr<HttpClient> http = transport_.get();
   std::string url = url_;
 
-  json::Value envelope = json::Value::object();
-  envelope["jsonrpc"] = "2.0";
-  envelope["id"] = id;
-  envelope["method"] = std::string(method);
-  envelope["params"] = std::move(params);
   // Written by hand, not by dump(): texts are sent byte for byte and nothing
   // here can throw on a text that is not UTF-8.
-  std::string body = json::compact_text(envelope);
-  envelope = nullptr;
+  std::string body = request_envelope(id, method, params);
+  params = nullptr;  // not held through the wait
 
   if (core::diag::enabled(core::diag::Level::Trace, kClientLogTarget)) {
     core::diag::log(core::diag::Level::Trace, kClientLogTarget,

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
@@ -54,6 +55,14 @@ class HttpClient : public std::enable_shared_from_this<HttpClient> {
  private:
   struct Transfer;
   struct Watch;
+  struct EasyCleanup {
+    void operator()(CURL* easy) const noexcept { curl_easy_cleanup(easy); }
+  };
+  struct ListCleanup {
+    void operator()(curl_slist* list) const noexcept { curl_slist_free_all(list); }
+  };
+  using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
+  using PreparedOutcome = std::expected<std::shared_ptr<const PreparedUrl>, std::string>;
   using Strand = asio::strand<asio::any_io_executor>;
 
   HttpClient(asio::any_io_executor executor, ProxySettings proxies);
@@ -63,10 +72,14 @@ class HttpClient : public std::enable_shared_from_this<HttpClient> {
   void cancel(const std::weak_ptr<Transfer>& target);
   void on_timeout();
   void on_socket_ready(int fd, std::uint64_t serial, int direction, bool failed, bool aborted);
+  void run_due_timeouts();
   void drain_messages();
   void finish(CURL* easy, int result);
   void arm(Watch& watch);
   void complete(std::shared_ptr<Transfer> transfer, HttpOutcome outcome);
+  const PreparedOutcome& prepared(const std::string& url_text);
+  EasyHandle take_handle();
+  void give_back(EasyHandle easy) noexcept;
 
   // libcurl's callbacks: they touch Asio objects only, never libcurl.
   static int socket_callback(CURL* easy, int fd, int what, void* client, void* socket_data) noexcept;
@@ -77,10 +90,21 @@ class HttpClient : public std::enable_shared_from_this<HttpClient> {
   Strand strand_;
   ProxySettings proxies_;
   CURLM* multi_ = nullptr;
+  // libcurl's one timeout: due at once, or waited for by timer_.
+  bool timeout_due_ = false;
   asio::steady_timer timer_;
+  bool timer_waiting_ = false;
+  std::uint64_t timer_generation_ = 0;  // of the wait that counts
   std::unordered_map<int, std::unique_ptr<Watch>> watches_;
   std::unordered_map<CURL*, std::shared_ptr<Transfer>> transfers_;
   std::uint64_t next_watch_serial_ = 1;
+  // Easy handles between transfers, with the options every request shares
+  // already set; the request headers they all point to.
+  std::unique_ptr<curl_slist, ListCleanup> headers_;
+  std::vector<EasyHandle> idle_handles_;
+  // The last URL text prepared, and what it gave.
+  std::string prepared_text_;
+  std::optional<PreparedOutcome> prepared_;
 };
 
 }  // namespace tavro::cdk::rpc

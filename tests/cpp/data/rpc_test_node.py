@@ -13,6 +13,9 @@ the request's path, so that one node serves every case:
   /redirect/N        307 to /redirect/N-1; /redirect/0 answers as /echo
   /truncated?status=S
                      status S, a head announcing 100 body bytes, then 5 and EOF
+  /length?status=S&claim=N&body=B
+                     status S, a head whose Content-Length is the text N
+                     (true or not), then body B (percent-encoded) and EOF
   /record/K?status=S&body=B
                      as /reply, and keeps the request's body under key K
   /seen/K            200, result: the body last kept under K, as text
@@ -112,6 +115,13 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Content-Length", "100")
             self.end_headers()
             self.wfile.write(b"short")
+            self.wfile.flush()
+            self.close_connection = True
+        elif path == "/length":
+            self.send_response(int(query["status"][0]))
+            self.send_header("Content-Length", query["claim"][0])
+            self.end_headers()
+            self.wfile.write(urllib.parse.unquote_to_bytes(url.query.split("body=", 1)[1]))
             self.wfile.flush()
             self.close_connection = True
         elif path.startswith("/slow-once/"):
