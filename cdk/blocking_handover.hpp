@@ -22,6 +22,10 @@ inline void cpu_relax() noexcept {
 #endif
 }
 
+// Whether a thread waiting for another may spin a while: not with a single
+// processor, where the spinning would only hold up the thread it waits for.
+bool watching_pays() noexcept;
+
 // The hand-over of one operation's outcome from the runtime worker that
 // completes it to the thread blocked in block_on.
 //
@@ -81,7 +85,7 @@ class Handover {
 
   void wait() noexcept {
     const auto give_up = std::chrono::steady_clock::now() + kWatchFor;
-    for (unsigned spins = 1;; ++spins) {
+    for (unsigned spins = 1; watching_pays(); ++spins) {
       if (ready_.load(std::memory_order_acquire) == kReady) {
         return;
       }

@@ -18,7 +18,7 @@ Runtime::Runtime(std::size_t workers) : work_(asio::make_work_guard(context_)) {
   if (workers == 0) {
     workers = 1;
   }
-  watching_pays_ = available_parallelism() > 1;
+  watching_pays_ = detail::watching_pays();
   threads_.reserve(workers);
   try {
     for (std::size_t i = 0; i < workers; ++i) {
@@ -103,6 +103,11 @@ void Runtime::stop_and_join() noexcept {
     }
   }
   threads_.clear();
+}
+
+bool detail::watching_pays() noexcept {
+  static const bool pays = available_parallelism() > 1;
+  return pays;
 }
 
 std::size_t available_parallelism() noexcept {
