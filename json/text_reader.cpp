@@ -1,5 +1,6 @@
 #include "json/text_reader.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -7,6 +8,10 @@
 #include <unordered_map>
 
 #include <fmt/format.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/panic.hpp"
 
@@ -78,17 +83,38 @@ std::size_t utf8_sequence(std::string_view text) noexcept {
 }
 
 // The bytes from `pos` on that a string takes as they stand (printable
-// ASCII other than '"' and '\\'), counted eight at a time: a byte needs a
-// look of its own when it is a quote, a backslash, below 0x20 or 0x80 and
-// up. The zero-byte test may also flag a byte above a flagged one, never one
-// below, so the lowest flag is exact.
+// ASCII other than '"' and '\\'): a byte needs a look of its own when it is
+// a quote, a backslash, below 0x20 or 0x80 and up. With SSE2 (every x86-64)
+// sixteen bytes are tested at a time: read as signed, a byte below 0x20 and
+// one of 0x80 and up are both less than 0x20, so one compare finds either.
+// Elsewhere, and for the last few bytes, eight at a time in a word: the
+// zero-byte test may also flag a byte above a flagged one, never one below,
+// so the lowest flag is exact.
 std::size_t plain_string_bytes(std::string_view text, std::size_t pos) noexcept {
+  const std::size_t start = pos;
+  const char* const data = text.data();
+  const std::size_t size = text.size();
+#if defined(__SSE2__)
+  const __m128i quotes = _mm_set1_epi8('"');
+  const __m128i backslashes = _mm_set1_epi8('\\');
+  const __m128i spaces = _mm_set1_epi8(0x20);
+  while (size - pos >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+    const __m128i special = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, quotes), _mm_cmpeq_epi8(bytes, backslashes)),
+        _mm_cmplt_epi8(bytes, spaces));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+    if (mask != 0) {
+      return pos - start + static_cast<std::size_t>(std::countr_zero(mask));
+    }
+    pos += 16;
+  }
+#endif
   constexpr std::uint64_t kOnes = 0x0101010101010101;
   constexpr std::uint64_t kHighs = 0x8080808080808080;
-  const std::size_t start = pos;
-  while (text.size() - pos >= 8) {
+  while (size - pos >= 8) {
     std::uint64_t word;
-    std::memcpy(&word, text.data() + pos, 8);
+    std::memcpy(&word, data + pos, 8);
     const std::uint64_t quote = word ^ (kOnes * '"');
     const std::uint64_t backslash = word ^ (kOnes * '\\');
     const std::uint64_t flags = (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) |
@@ -106,12 +132,33 @@ std::size_t plain_string_bytes(std::string_view text, std::size_t pos) noexcept 
   return pos - start;
 }
 
+// The value of the eight decimal digits at `p`, or nothing when one of the
+// bytes is no digit. A byte is a digit when its high nibble is 3 and adding
+// 6 keeps it so; the value then comes from pairs, quads and the whole word,
+// each step one multiplication.
+inline std::optional<std::uint64_t> eight_digits(const char* p) noexcept {
+  if constexpr (std::endian::native != std::endian::little) {
+    return std::nullopt;
+  }
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0;
+  if (((word & kHighNibbles) | (((word + 0x0606060606060606) & kHighNibbles) >> 4)) != 0x3333333333333333) {
+    return std::nullopt;
+  }
+  word = ((word & 0x0F0F0F0F0F0F0F0F) * 2561) >> 8;
+  word = ((word & 0x00FF00FF00FF00FF) * 6553601) >> 16;
+  return ((word & 0x0000FFFF0000FFFF) * 42949672960001) >> 32;
+}
+
 }  // namespace
 
-void TextReader::skip_whitespace() noexcept {
+// Called before every token; a compact reply has no whitespace at all, so
+// the first test mostly settles it.
+inline void TextReader::skip_whitespace() noexcept {
   while (!at_end()) {
     const char c = peek();
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+    if (c > ' ' || (c != ' ' && c != '\t' && c != '\n' && c != '\r')) {
       return;
     }
     ++pos_;
@@ -205,13 +252,26 @@ bool TextReader::next_if_null(bool& was_null) {
   return !was_null || literal("ull");
 }
 
-bool TextReader::string(std::string& buffer, std::string_view& out) {
-  ++pos_;  // the opening quote
+// Most strings of a reply hold nothing to decode: they are a view of the
+// text, found by the scan alone. The rest go byte by byte from the first
+// byte the scan stopped at.
+inline bool TextReader::string(std::string& buffer, std::string_view& out) {
+  const std::size_t start = pos_ + 1;  // after the opening quote
+  const std::size_t end = start + plain_string_bytes(text_, start);
+  if (end < text_.size() && text_[end] == '"') {
+    out = text_.substr(start, end - start);
+    pos_ = end + 1;
+    return true;
+  }
+  pos_ = end;
+  return decoded_string(buffer, out, start);
+}
+
+bool TextReader::decoded_string(std::string& buffer, std::string_view& out, std::size_t start) {
   buffer.clear();
   bool escaped = false;
-  std::size_t chunk = pos_;
+  std::size_t chunk = start;
   for (;;) {
-    pos_ += plain_string_bytes(text_, pos_);
     if (at_end()) {
       return error_here(kEofString);
     }
@@ -247,6 +307,7 @@ bool TextReader::string(std::string& buffer, std::string_view& out) {
     } else {
       ++pos_;
     }
+    pos_ += plain_string_bytes(text_, pos_);
   }
 }
 
@@ -322,23 +383,64 @@ bool TextReader::number(Token& token) {
     return error_here(kEofValue);
   }
   const char first = text_[pos_++];
+  // The integer part is added up while it is scanned: most numbers of a
+  // reply are integers within 64 bits, which need nothing more.
+  std::uint64_t magnitude = 0;
+  bool fits = true;
   if (first == '0') {
     if (!at_end() && is_digit(peek())) {
       return error_at_peek("invalid number");
     }
   } else if (is_digit(first)) {
-    while (!at_end() && is_digit(peek())) ++pos_;
+    const char* const data = text_.data();
+    const std::size_t size = text_.size();
+    const std::size_t digits = pos_ - 1;
+    std::size_t at = digits;
+    // Nineteen digits always fit 64 bits, eight at a time while they can;
+    // only a longer number checks each step.
+    constexpr std::size_t kUnchecked = 19;
+    while (at - digits + 8 <= kUnchecked && size - at >= 8) {
+      const auto eight = eight_digits(data + at);
+      if (!eight) {
+        break;
+      }
+      magnitude = magnitude * 100'000'000 + *eight;
+      at += 8;
+    }
+    const std::size_t unchecked_end = std::min(size, digits + kUnchecked);
+    while (at < unchecked_end && is_digit(data[at])) {
+      magnitude = magnitude * 10 + static_cast<std::uint64_t>(data[at] - '0');
+      ++at;
+    }
+    while (at < size && is_digit(data[at])) {
+      fits = fits && !__builtin_mul_overflow(magnitude, 10u, &magnitude) &&
+             !__builtin_add_overflow(magnitude, static_cast<std::uint64_t>(data[at] - '0'), &magnitude);
+      ++at;
+    }
+    pos_ = at;
   } else {
     return error_here("invalid number");
   }
-  bool is_float = false;
+  const bool integer = at_end() || (peek() != '.' && peek() != 'e' && peek() != 'E');
+  if (integer && fits) {
+    if (!negative) {
+      token.kind = K::Unsigned;
+      token.unsigned_value = magnitude;
+      return true;
+    }
+    if (magnitude != 0 && magnitude <= std::uint64_t{1} << 63) {
+      token.kind = K::Signed;
+      token.signed_value = static_cast<std::int64_t>(0 - magnitude);  // -2^63 included
+      return true;
+    }
+    // -0, and integers beyond 64 bits, are floating-point numbers.
+  }
   // Decimal digits of the integer part before the fraction, to tell an
   // overflow from an underflow later.
   const std::size_t integer_digits = pos_ - start - (negative ? 1 : 0);
   const bool integer_is_zero = first == '0';
   std::size_t leading_fraction_zeros = 0;
   if (!at_end() && peek() == '.') {
-    is_float = true;
     ++pos_;
     if (at_end()) {
       return error_here(kEofValue);
@@ -355,7 +457,6 @@ bool TextReader::number(Token& token) {
   }
   long long exponent = 0;
   if (!at_end() && (peek() == 'e' || peek() == 'E')) {
-    is_float = true;
     ++pos_;
     bool exponent_negative = false;
     if (!at_end() && (peek() == '+' || peek() == '-')) {
@@ -378,32 +479,14 @@ bool TextReader::number(Token& token) {
   const std::string_view literal_text = text_.substr(start, pos_ - start);
   const char* begin = literal_text.data();
   const char* end = begin + literal_text.size();
-  if (!is_float) {
-    if (!negative) {
-      std::uint64_t value;
-      if (std::from_chars(begin, end, value).ec == std::errc{}) {
-        token.kind = K::Unsigned;
-        token.unsigned_value = value;
-        return true;
-      }
-    } else {
-      std::int64_t value;
-      if (std::from_chars(begin, end, value).ec == std::errc{} && value != 0) {
-        token.kind = K::Signed;
-        token.signed_value = value;
-        return true;
-      }
-    }
-    // -0, and integers beyond 64 bits, are floating-point numbers.
-  }
   double value = 0;
   const auto result = std::from_chars(begin, end, value);
   if (result.ec == std::errc::result_out_of_range) {
     // Decimal magnitude: where the first significant digit stands.
-    const long long magnitude =
+    const long long magnitude_of_ten =
         integer_is_zero ? exponent - static_cast<long long>(leading_fraction_zeros) - 1
                         : exponent + static_cast<long long>(integer_digits) - 1;
-    if (magnitude > 0) {
+    if (magnitude_of_ten > 0) {
       return error_here("number out of range");
     }
     value = negative ? -0.0 : 0.0;
@@ -489,7 +572,9 @@ bool TextReader::next_key(std::optional<std::string_view>& key) {
     return error_at_peek("expected `:`");
   }
   ++pos_;
-  key = text;
+  // Member by member: copying the view whole reloads it at a width other
+  // than it was stored with, which stalls.
+  key.emplace(text.data(), text.size());
   return true;
 }
 

@@ -48,6 +48,8 @@ class TextReader final : public Reader {
   bool enter(std::uint8_t kind);
   bool literal(std::string_view rest);
   bool string(std::string& buffer, std::string_view& out);
+  // The rest of a string from `pos_`, the first byte the fast scan left.
+  bool decoded_string(std::string& buffer, std::string_view& out, std::size_t start);
   bool escape(std::string& buffer);
   bool hex4(std::uint32_t& unit);
   bool number(Token& token);
