@@ -16,14 +16,6 @@ bool begin_record(Reader& reader, const RecordShape& shape, Form form, bool& is_
   return reader.fail_type(token, fmt::format("struct {}", shape.info.name));
 }
 
-std::size_t find_key(std::span<const std::string_view> keys, std::string_view key) noexcept {
-  std::size_t index = 0;
-  while (index < keys.size() && keys[index] != key) {
-    ++index;
-  }
-  return index;
-}
-
 bool fail_duplicate(Reader& reader, std::string_view key) {
   return reader.fail(texts::duplicate_field(key));
 }

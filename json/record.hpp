@@ -173,8 +173,6 @@ struct RecordShape {
 
 // The head of a record: whether it is an object or an array, or the error.
 bool begin_record(Reader& reader, const RecordShape& shape, Form form, bool& is_object);
-// The declared field of `key`, keys.size() when none.
-std::size_t find_key(std::span<const std::string_view> keys, std::string_view key) noexcept;
 bool fail_duplicate(Reader& reader, std::string_view key);
 // A key the table does not name: passed over, or the error of a record that refuses it.
 bool unknown_key(Reader& reader, const RecordShape& shape, std::string_view key);
@@ -197,6 +195,20 @@ struct Table {
   }(std::make_index_sequence<N>{});
   static constexpr RecordShape shape{T::json_record, keys, presences};
 };
+
+// The declared field of `key`, N when none. Each key of the table is known
+// at compile time, so a test is a length compare and, for the key of that
+// length, a compare of fixed size that the compiler writes out in place.
+template <class T, std::size_t... I>
+std::size_t field_of_key(std::string_view key, std::index_sequence<I...>) noexcept {
+  std::size_t index = sizeof...(I);
+  (void)(([&key] {
+     constexpr std::string_view name = std::get<I>(T::json_fields).key;
+     return key == name;
+   }() && ((index = I), true)) ||
+         ...);
+  return index;
+}
 
 template <class T, std::size_t I>
 bool read_field(Reader& reader, T& out) {
@@ -228,7 +240,7 @@ bool read_object_form(Reader& reader, T& out) {
     if (!key) {
       return check_missing(reader, Tbl::shape, seen);
     }
-    const std::size_t index = find_key(Tbl::keys, *key);
+    const std::size_t index = field_of_key<T>(*key, std::make_index_sequence<Tbl::N>{});
     if (index == Tbl::N) {
       if (!unknown_key(reader, Tbl::shape, *key)) {
         return false;
