@@ -4,16 +4,8 @@
 
 namespace tavro::json::detail {
 
-bool begin_record(Reader& reader, const RecordShape& shape, Form form, bool& is_object) {
-  Token token;
-  if (!reader.next(token)) {
-    return false;
-  }
-  is_object = token.is_object();
-  if ((token.is_object() && form != Form::Array) || (token.is_array() && form != Form::Object)) {
-    return true;
-  }
-  return reader.fail_type(token, fmt::format("struct {}", shape.info.name));
+bool fail_not_record(Reader& reader, const Token& found, const RecordShape& shape) {
+  return reader.fail_type(found, fmt::format("struct {}", shape.info.name));
 }
 
 bool fail_duplicate(Reader& reader, std::string_view key) {

@@ -9,19 +9,10 @@
 
 #include <fmt/format.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "core/panic.hpp"
 
 namespace tavro::json {
 namespace {
-
-constexpr std::string_view kEofValue = "EOF while parsing a value";
-constexpr std::string_view kEofList = "EOF while parsing a list";
-constexpr std::string_view kEofObject = "EOF while parsing an object";
-constexpr std::string_view kEofString = "EOF while parsing a string";
 
 bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 
@@ -82,56 +73,6 @@ std::size_t utf8_sequence(std::string_view text) noexcept {
   return length;
 }
 
-// The bytes from `pos` on that a string takes as they stand (printable
-// ASCII other than '"' and '\\'): a byte needs a look of its own when it is
-// a quote, a backslash, below 0x20 or 0x80 and up. With SSE2 (every x86-64)
-// sixteen bytes are tested at a time: read as signed, a byte below 0x20 and
-// one of 0x80 and up are both less than 0x20, so one compare finds either.
-// Elsewhere, and for the last few bytes, eight at a time in a word: the
-// zero-byte test may also flag a byte above a flagged one, never one below,
-// so the lowest flag is exact.
-std::size_t plain_string_bytes(std::string_view text, std::size_t pos) noexcept {
-  const std::size_t start = pos;
-  const char* const data = text.data();
-  const std::size_t size = text.size();
-#if defined(__SSE2__)
-  const __m128i quotes = _mm_set1_epi8('"');
-  const __m128i backslashes = _mm_set1_epi8('\\');
-  const __m128i spaces = _mm_set1_epi8(0x20);
-  while (size - pos >= 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
-    const __m128i special = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, quotes), _mm_cmpeq_epi8(bytes, backslashes)),
-        _mm_cmplt_epi8(bytes, spaces));
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(special));
-    if (mask != 0) {
-      return pos - start + static_cast<std::size_t>(std::countr_zero(mask));
-    }
-    pos += 16;
-  }
-#endif
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHighs = 0x8080808080808080;
-  while (size - pos >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, data + pos, 8);
-    const std::uint64_t quote = word ^ (kOnes * '"');
-    const std::uint64_t backslash = word ^ (kOnes * '\\');
-    const std::uint64_t flags = (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) |
-                                 ((word - kOnes * 0x20) & ~word) | word) &
-                                kHighs;
-    if (flags != 0) {
-      if constexpr (std::endian::native == std::endian::little) {
-        return pos - start + static_cast<std::size_t>(std::countr_zero(flags)) / 8;
-      } else {
-        return pos - start;  // the byte loop finds it
-      }
-    }
-    pos += 8;
-  }
-  return pos - start;
-}
-
 // The value of the eight decimal digits at `p`, or nothing when one of the
 // bytes is no digit. A byte is a digit when its high nibble is 3 and adding
 // 6 keeps it so; the value then comes from pairs, quads and the whole word,
@@ -152,18 +93,6 @@ inline std::optional<std::uint64_t> eight_digits(const char* p) noexcept {
 }
 
 }  // namespace
-
-// Called before every token; a compact reply has no whitespace at all, so
-// the first test mostly settles it.
-inline void TextReader::skip_whitespace() noexcept {
-  while (!at_end()) {
-    const char c = peek();
-    if (c > ' ' || (c != ' ' && c != '\t' && c != '\n' && c != '\r')) {
-      return;
-    }
-    ++pos_;
-  }
-}
 
 bool TextReader::error_here(std::string_view message) {
   error_at_ = pos_;
@@ -189,16 +118,7 @@ std::string TextReader::located_error() const {
   return fmt::format("{} at line {} column {}", error(), line, index - line_start);
 }
 
-bool TextReader::enter(std::uint8_t kind) {
-  ++pos_;  // the bracket
-  if (open_.size() >= kMaxDepth) {
-    return error_here("recursion limit exceeded");
-  }
-  open_.push_back(kind | kFirst);
-  return true;
-}
-
-bool TextReader::literal(std::string_view rest) {
+bool TextReader::literal_byte_by_byte(std::string_view rest) {
   ++pos_;  // the first letter, already matched
   for (const char expected : rest) {
     if (at_end()) {
@@ -211,7 +131,7 @@ bool TextReader::literal(std::string_view rest) {
   return true;
 }
 
-bool TextReader::next(Token& token) {
+bool TextReader::next_in_general(Token& token) {
   token = Token{};
   using K = Unexpected::Kind;
   skip_whitespace();
@@ -239,32 +159,11 @@ bool TextReader::next(Token& token) {
       token.kind = K::Object;
       return enter(0);
     default:
-      if (peek() == '-' || is_digit(peek())) {
+      if (const char c = peek(); c == '-' || (c >= '0' && c <= '9')) {
         return number(token);
       }
       return error_at_peek("expected value");
   }
-}
-
-bool TextReader::next_if_null(bool& was_null) {
-  skip_whitespace();
-  was_null = !at_end() && peek() == 'n';
-  return !was_null || literal("ull");
-}
-
-// Most strings of a reply hold nothing to decode: they are a view of the
-// text, found by the scan alone. The rest go byte by byte from the first
-// byte the scan stopped at.
-inline bool TextReader::string(std::string& buffer, std::string_view& out) {
-  const std::size_t start = pos_ + 1;  // after the opening quote
-  const std::size_t end = start + plain_string_bytes(text_, start);
-  if (end < text_.size() && text_[end] == '"') {
-    out = text_.substr(start, end - start);
-    pos_ = end + 1;
-    return true;
-  }
-  pos_ = end;
-  return decoded_string(buffer, out, start);
 }
 
 bool TextReader::decoded_string(std::string& buffer, std::string_view& out, std::size_t start) {
@@ -307,7 +206,7 @@ bool TextReader::decoded_string(std::string& buffer, std::string_view& out, std:
     } else {
       ++pos_;
     }
-    pos_ += plain_string_bytes(text_, pos_);
+    pos_ += detail::plain_string_bytes(text_, pos_);
   }
 }
 
@@ -498,49 +397,15 @@ bool TextReader::number(Token& token) {
   return true;
 }
 
-bool TextReader::after_comma(char closing) {
-  ++pos_;  // the comma
-  skip_whitespace();
-  if (!at_end() && peek() == closing) {
-    return error_at_peek("trailing comma");
-  }
-  return true;
-}
-
-bool TextReader::next_element(bool& more) {
-  std::uint8_t& state = open_.back();
-  skip_whitespace();
-  if (at_end()) {
-    return error_here(kEofList);
-  }
-  if (peek() == ']') {
-    ++pos_;
-    open_.pop_back();
-    more = false;
-    return true;
-  }
-  if (state & kFirst) {
-    state &= ~kFirst;
-  } else if (peek() == ',') {
-    if (!after_comma(']')) {
-      return false;
-    }
-  } else {
-    return error_at_peek("expected `,` or `]`");
-  }
-  more = true;
-  return true;
-}
-
-bool TextReader::next_key(std::optional<std::string_view>& key) {
-  std::uint8_t& state = open_.back();
+bool TextReader::next_key_in_general(std::optional<std::string_view>& key) {
+  std::uint8_t& state = innermost();
   skip_whitespace();
   if (at_end()) {
     return error_here(kEofObject);
   }
   if (peek() == '}') {
     ++pos_;
-    open_.pop_back();
+    leave();
     key.reset();
     return true;
   }
@@ -665,7 +530,7 @@ bool TextReader::end_fixed_array(std::size_t) {
   }
   if (peek() == ']') {
     ++pos_;
-    open_.pop_back();
+    leave();
     return true;
   }
   if (peek() == ',') {
