@@ -73,25 +73,6 @@ std::size_t utf8_sequence(std::string_view text) noexcept {
   return length;
 }
 
-// The value of the eight decimal digits at `p`, or nothing when one of the
-// bytes is no digit. A byte is a digit when its high nibble is 3 and adding
-// 6 keeps it so; the value then comes from pairs, quads and the whole word,
-// each step one multiplication.
-inline std::optional<std::uint64_t> eight_digits(const char* p) noexcept {
-  if constexpr (std::endian::native != std::endian::little) {
-    return std::nullopt;
-  }
-  std::uint64_t word;
-  std::memcpy(&word, p, 8);
-  constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0;
-  if (((word & kHighNibbles) | (((word + 0x0606060606060606) & kHighNibbles) >> 4)) != 0x3333333333333333) {
-    return std::nullopt;
-  }
-  word = ((word & 0x0F0F0F0F0F0F0F0F) * 2561) >> 8;
-  word = ((word & 0x00FF00FF00FF00FF) * 6553601) >> 16;
-  return ((word & 0x0000FFFF0000FFFF) * 42949672960001) >> 32;
-}
-
 }  // namespace
 
 bool TextReader::error_here(std::string_view message) {
@@ -293,24 +274,8 @@ bool TextReader::number(Token& token) {
   } else if (is_digit(first)) {
     const char* const data = text_.data();
     const std::size_t size = text_.size();
-    const std::size_t digits = pos_ - 1;
-    std::size_t at = digits;
-    // Nineteen digits always fit 64 bits, eight at a time while they can;
-    // only a longer number checks each step.
-    constexpr std::size_t kUnchecked = 19;
-    while (at - digits + 8 <= kUnchecked && size - at >= 8) {
-      const auto eight = eight_digits(data + at);
-      if (!eight) {
-        break;
-      }
-      magnitude = magnitude * 100'000'000 + *eight;
-      at += 8;
-    }
-    const std::size_t unchecked_end = std::min(size, digits + kUnchecked);
-    while (at < unchecked_end && is_digit(data[at])) {
-      magnitude = magnitude * 10 + static_cast<std::uint64_t>(data[at] - '0');
-      ++at;
-    }
+    // Nineteen digits always fit 64 bits; only a longer number checks each step.
+    std::size_t at = detail::unchecked_digits(text_, pos_ - 1, magnitude);
     while (at < size && is_digit(data[at])) {
       fits = fits && !__builtin_mul_overflow(magnitude, 10u, &magnitude) &&
              !__builtin_add_overflow(magnitude, static_cast<std::uint64_t>(data[at] - '0'), &magnitude);

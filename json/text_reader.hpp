@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -26,8 +27,8 @@ namespace tavro::json {
 //
 // The record readers take a TextReader as it is (json/codec.hpp), so the
 // steps taken for every value are defined inline below: the calls go
-// straight here and melt into the readers' own loops. Numbers, escapes,
-// errors and anything unusual are out of line.
+// straight here and melt into the readers' own loops. Numbers other than
+// plain integers, escapes, errors and anything unusual are out of line.
 class TextReader final : public Reader {
  public:
   explicit TextReader(std::string_view text) noexcept : text_(text) {}
@@ -145,6 +146,50 @@ inline std::size_t plain_string_bytes(std::string_view text, std::size_t pos) no
   return pos - start;
 }
 
+// The value of the eight decimal digits at `p`, or nothing when one of the
+// bytes is no digit. A byte is a digit when its high nibble is 3 and adding
+// 6 keeps it so; the value then comes from pairs, quads and the whole word,
+// each step one multiplication.
+inline std::optional<std::uint64_t> eight_digits(const char* p) noexcept {
+  if constexpr (std::endian::native != std::endian::little) {
+    return std::nullopt;
+  }
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0;
+  if (((word & kHighNibbles) | (((word + 0x0606060606060606) & kHighNibbles) >> 4)) != 0x3333333333333333) {
+    return std::nullopt;
+  }
+  word = ((word & 0x0F0F0F0F0F0F0F0F) * 2561) >> 8;
+  word = ((word & 0x00FF00FF00FF00FF) * 6553601) >> 16;
+  return ((word & 0x0000FFFF0000FFFF) * 42949672960001) >> 32;
+}
+
+// The decimal digits from `pos` on, up to nineteen of them (as many as
+// always fit 64 bits), added up eight at a time while eight are there:
+// where they stop, with their value in `value`.
+inline std::size_t unchecked_digits(std::string_view text, std::size_t pos, std::uint64_t& value) noexcept {
+  constexpr std::size_t kMost = 19;
+  const char* const data = text.data();
+  const std::size_t end = std::min(text.size(), pos + kMost);
+  std::size_t at = pos;
+  std::uint64_t sum = 0;
+  while (end - at >= 8) {
+    const auto eight = eight_digits(data + at);
+    if (!eight) {
+      break;
+    }
+    sum = sum * 100'000'000 + *eight;
+    at += 8;
+  }
+  while (at < end && data[at] >= '0' && data[at] <= '9') {
+    sum = sum * 10 + static_cast<std::uint64_t>(data[at] - '0');
+    ++at;
+  }
+  value = sum;
+  return at;
+}
+
 }  // namespace detail
 
 // A compact reply has no whitespace at all, so the first test mostly
@@ -192,8 +237,9 @@ inline bool TextReader::string(std::string& buffer, std::string_view& out) {
   return decoded_string(buffer, out, start);
 }
 
-// Strings and numbers, the values of most members, and objects start right
-// away; the rest, whitespace first included, go to the general reader.
+// Strings, plain integers and objects, the values of most members, are
+// read right away; the rest, whitespace first included, go to the general
+// reader.
 inline bool TextReader::next(Token& token) {
   if (!at_end()) {
     const char c = peek();
@@ -201,6 +247,20 @@ inline bool TextReader::next(Token& token) {
       token = Token{};
       token.kind = Unexpected::Kind::String;
       return string(string_buffer_, token.text);
+    }
+    if (c >= '1' && c <= '9') {
+      // A plain integer that fits 64 bits, nothing after it that would make
+      // it another number.
+      std::uint64_t value;
+      const std::size_t end = detail::unchecked_digits(text_, pos_, value);
+      if (end == text_.size() || !(text_[end] == '.' || text_[end] == 'e' || text_[end] == 'E' ||
+                                   (text_[end] >= '0' && text_[end] <= '9'))) {
+        token = Token{};
+        token.kind = Unexpected::Kind::Unsigned;
+        token.unsigned_value = value;
+        pos_ = end;
+        return true;
+      }
     }
     if (c == '-' || (c >= '0' && c <= '9')) {
       token = Token{};
