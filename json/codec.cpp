@@ -6,44 +6,6 @@
 
 namespace tavro::json {
 
-bool Codec<bool>::read(Reader& reader, bool& out) {
-  Token token;
-  if (!reader.next(token)) {
-    return false;
-  }
-  if (token.kind != Unexpected::Kind::Bool) {
-    return reader.fail_type(token, "a boolean");
-  }
-  out = token.boolean;
-  return true;
-}
-
-bool Codec<std::string>::read(Reader& reader, std::string& out) {
-  Token token;
-  if (!reader.next(token)) {
-    return false;
-  }
-  if (token.kind != Unexpected::Kind::String) {
-    return reader.fail_type(token, "a string");
-  }
-  out.assign(token.text);
-  return true;
-}
-
-bool Codec<double>::read(Reader& reader, double& out) {
-  Token token;
-  if (!reader.next(token)) {
-    return false;
-  }
-  using K = Unexpected::Kind;
-  switch (token.kind) {
-    case K::Unsigned: out = static_cast<double>(token.unsigned_value); return true;
-    case K::Signed: out = static_cast<double>(token.signed_value); return true;
-    case K::Float: out = token.float_value; return true;
-    default: return reader.fail_type(token, "f64");
-  }
-}
-
 bool Codec<unsigned __int128>::read(Reader& reader, unsigned __int128& out) {
   std::uint64_t value;
   if (!IntegerCodec<std::uint64_t, names::U128>::read(reader, value)) {

@@ -6,6 +6,12 @@
 //   static bool read(Reader& reader, T& out);   // false: the error is in the reader
 //   static Value write(const T& value);
 //
+// The codecs of this file, and records, take any reader type R in place of
+// Reader (`template <class R> static bool read(R& reader, T& out)`). Handed
+// the text reader itself, whose class is final, their calls go straight to
+// it and inline, which is what keeps reading a reply from its text quick; a
+// codec written against Reader& reads through the interface, from either.
+//
 // json::Codec<T> is the default codec of T: bool, std::string, double,
 // integers of each width (with their range texts "u8" ... "i64", and "u128"
 // for reading), std::optional,
@@ -47,7 +53,8 @@ struct Codec;
 // invalid type, both naming `Name::text`.
 template <std::integral Int, class Name>
 struct IntegerCodec {
-  static bool read(Reader& reader, Int& out) {
+  template <class R>
+  static bool read(R& reader, Int& out) {
     Token token;
     return reader.next(token) && from_token(reader, token, out);
   }
@@ -110,35 +117,71 @@ struct Codec<unsigned __int128> {
 
 template <>
 struct Codec<bool> {
-  static bool read(Reader& reader, bool& out);
+  template <class R>
+  static bool read(R& reader, bool& out) {
+    Token token;
+    if (!reader.next(token)) {
+      return false;
+    }
+    if (token.kind != Unexpected::Kind::Bool) {
+      return reader.fail_type(token, "a boolean");
+    }
+    out = token.boolean;
+    return true;
+  }
   static Value write(bool value) { return Value(value); }
 };
 
 template <>
 struct Codec<std::string> {
-  static bool read(Reader& reader, std::string& out);
+  template <class R>
+  static bool read(R& reader, std::string& out) {
+    Token token;
+    if (!reader.next(token)) {
+      return false;
+    }
+    if (token.kind != Unexpected::Kind::String) {
+      return reader.fail_type(token, "a string");
+    }
+    out.assign(token.text);
+    return true;
+  }
   static Value write(const std::string& value) { return Value(value); }
 };
 
 // Any JSON number; an integer is converted.
 template <>
 struct Codec<double> {
-  static bool read(Reader& reader, double& out);
+  template <class R>
+  static bool read(R& reader, double& out) {
+    Token token;
+    if (!reader.next(token)) {
+      return false;
+    }
+    using K = Unexpected::Kind;
+    switch (token.kind) {
+      case K::Unsigned: out = static_cast<double>(token.unsigned_value); return true;
+      case K::Signed: out = static_cast<double>(token.signed_value); return true;
+      case K::Float: out = token.float_value; return true;
+      default: return reader.fail_type(token, "f64");
+    }
+  }
   static Value write(double value) { return Value(value); }
 };
 
 // Any JSON value, null included, taken as it is.
 template <>
 struct Codec<Value> {
-  static bool read(Reader& reader, Value& out) { return reader.next_raw(out); }
+  template <class R>
+  static bool read(R& reader, Value& out) { return reader.next_raw(out); }
   static Value write(const Value& value) { return value; }
 };
 
 // Null is "absent"; any other value is read by Inner. Absent is written as null.
 template <class Inner>
 struct OptionalCodec {
-  template <class T>
-  static bool read(Reader& reader, std::optional<T>& out) {
+  template <class R, class T>
+  static bool read(R& reader, std::optional<T>& out) {
     bool was_null;
     if (!reader.next_if_null(was_null)) {
       return false;
@@ -161,8 +204,8 @@ bool begin_list(Reader& reader);
 // A JSON array read element by element; the first failing element ends it.
 template <class Inner>
 struct ListCodec {
-  template <class T>
-  static bool read(Reader& reader, std::vector<T>& out) {
+  template <class R, class T>
+  static bool read(R& reader, std::vector<T>& out) {
     out.clear();
     if (!begin_list(reader)) {
       return false;
@@ -199,8 +242,8 @@ bool next_pair_element(Reader& reader, std::size_t index);
 // A JSON array of exactly two values ("a tuple of size 2").
 template <class First, class Second>
 struct PairCodec {
-  template <class A, class B>
-  static bool read(Reader& reader, std::pair<A, B>& out) {
+  template <class R, class A, class B>
+  static bool read(R& reader, std::pair<A, B>& out) {
     return begin_pair(reader) && next_pair_element(reader, 0) && First::read(reader, out.first) &&
            next_pair_element(reader, 1) && Second::read(reader, out.second) &&
            reader.end_fixed_array(2);
@@ -218,8 +261,8 @@ bool next_fixed_element(Reader& reader, std::size_t index, std::size_t length);
 // A JSON array of exactly N values ("an array of length N").
 template <class Inner>
 struct ArrayCodec {
-  template <class T, std::size_t N>
-  static bool read(Reader& reader, std::array<T, N>& out) {
+  template <class R, class T, std::size_t N>
+  static bool read(R& reader, std::array<T, N>& out) {
     if (!begin_fixed_array(reader, N)) {
       return false;
     }
@@ -249,8 +292,8 @@ bool begin_map(Reader& reader);
 // keeps its last value; the map's own order is the order of writing.
 template <class Inner>
 struct MapCodec {
-  template <class T>
-  static bool read(Reader& reader, std::map<std::string, T, std::less<>>& out) {
+  template <class R, class T>
+  static bool read(R& reader, std::map<std::string, T, std::less<>>& out) {
     out.clear();
     if (!begin_map(reader)) {
       return false;
@@ -293,8 +336,8 @@ bool number_key(Reader& reader, std::string_view key, Token& number);
 // no writer.
 template <std::integral Key, class Inner>
 struct IntegerKeyMapCodec {
-  template <class T>
-  static bool read(Reader& reader, std::map<Key, T>& out) {
+  template <class R, class T>
+  static bool read(R& reader, std::map<Key, T>& out) {
     out.clear();
     if (!begin_map(reader)) {
       return false;

@@ -4,24 +4,8 @@
 
 namespace tavro::json::detail {
 
-bool begin_record(Reader& reader, const RecordShape& shape, Form form, bool& is_object) {
-  Token token;
-  if (!reader.next(token)) {
-    return false;
-  }
-  is_object = token.is_object();
-  if ((token.is_object() && form != Form::Array) || (token.is_array() && form != Form::Object)) {
-    return true;
-  }
-  return reader.fail_type(token, fmt::format("struct {}", shape.info.name));
-}
-
-std::size_t find_key(std::span<const std::string_view> keys, std::string_view key) noexcept {
-  std::size_t index = 0;
-  while (index < keys.size() && keys[index] != key) {
-    ++index;
-  }
-  return index;
+bool fail_not_record(Reader& reader, const Token& found, const RecordShape& shape) {
+  return reader.fail_type(found, fmt::format("struct {}", shape.info.name));
 }
 
 bool fail_duplicate(Reader& reader, std::string_view key) {

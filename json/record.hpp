@@ -171,10 +171,8 @@ struct RecordShape {
   std::span<const Presence> presences;
 };
 
-// The head of a record: whether it is an object or an array, or the error.
-bool begin_record(Reader& reader, const RecordShape& shape, Form form, bool& is_object);
-// The declared field of `key`, keys.size() when none.
-std::size_t find_key(std::span<const std::string_view> keys, std::string_view key) noexcept;
+// A value that is no record of `shape` where one was expected.
+bool fail_not_record(Reader& reader, const Token& found, const RecordShape& shape);
 bool fail_duplicate(Reader& reader, std::string_view key);
 // A key the table does not name: passed over, or the error of a record that refuses it.
 bool unknown_key(Reader& reader, const RecordShape& shape, std::string_view key);
@@ -199,7 +197,44 @@ struct Table {
 };
 
 template <class T, std::size_t I>
-bool read_field(Reader& reader, T& out) {
+bool is_key_of(std::string_view key) noexcept {
+  constexpr std::string_view name = std::get<I>(T::json_fields).key;
+  return key == name;
+}
+
+// The declared field of `key`, N when none. Each key of the table is known
+// at compile time, so a test is a length compare and, for the key of that
+// length, a compare of fixed size that the compiler writes out in place.
+template <class T, std::size_t... I>
+std::size_t field_of_key(std::string_view key, std::index_sequence<I...>) noexcept {
+  std::size_t index = sizeof...(I);
+  (void)((is_key_of<T, I>(key) && ((index = I), true)) || ...);
+  return index;
+}
+
+// Whether every required field was given: which fields are required is
+// known at compile time, so this is one test for each of them.
+template <class T, std::size_t... I>
+bool seen_required(const std::array<bool, sizeof...(I)>& seen, std::index_sequence<I...>) noexcept {
+  return ((Table<T>::presences[I] != Presence::Required || seen[I]) && ...);
+}
+
+// The head of a record: whether it is an object or an array, or the error.
+template <class R>
+bool begin_record(R& reader, const RecordShape& shape, Form form, bool& is_object) {
+  Token token;
+  if (!reader.next(token)) {
+    return false;
+  }
+  is_object = token.is_object();
+  if ((token.is_object() && form != Form::Array) || (token.is_array() && form != Form::Object)) {
+    return true;
+  }
+  return fail_not_record(reader, token, shape);
+}
+
+template <class T, std::size_t I, class R>
+bool read_field(R& reader, T& out) {
   constexpr const auto& f = std::get<I>(T::json_fields);
   using F = std::remove_cvref_t<decltype(f)>;
   static_assert(std::is_same_v<typename F::owner_type, T>, "a field of another record");
@@ -209,15 +244,15 @@ bool read_field(Reader& reader, T& out) {
   return F::codec_type::read(reader, out.*(f.member));
 }
 
-template <class T, std::size_t... I>
-bool read_field_at(Reader& reader, T& out, std::size_t index, std::index_sequence<I...>) {
+template <class T, class R, std::size_t... I>
+bool read_field_at(R& reader, T& out, std::size_t index, std::index_sequence<I...>) {
   bool ok = true;
   (void)((I == index && ((ok = read_field<T, I>(reader, out)), true)) || ...);
   return ok;
 }
 
-template <class T>
-bool read_object_form(Reader& reader, T& out) {
+template <class T, class R>
+bool read_object_form(R& reader, T& out) {
   using Tbl = Table<T>;
   std::array<bool, Tbl::N> seen{};
   for (;;) {
@@ -226,9 +261,10 @@ bool read_object_form(Reader& reader, T& out) {
       return false;
     }
     if (!key) {
-      return check_missing(reader, Tbl::shape, seen);
+      return seen_required<T>(seen, std::make_index_sequence<Tbl::N>{}) ||
+             check_missing(reader, Tbl::shape, seen);
     }
-    const std::size_t index = find_key(Tbl::keys, *key);
+    const std::size_t index = field_of_key<T>(*key, std::make_index_sequence<Tbl::N>{});
     if (index == Tbl::N) {
       if (!unknown_key(reader, Tbl::shape, *key)) {
         return false;
@@ -245,8 +281,8 @@ bool read_object_form(Reader& reader, T& out) {
   }
 }
 
-template <class T>
-bool read_array_form(Reader& reader, T& out) {
+template <class T, class R>
+bool read_array_form(R& reader, T& out) {
   using Tbl = Table<T>;
   for (std::size_t index = 0; index < Tbl::N; ++index) {
     bool more;
@@ -277,8 +313,8 @@ class NullWordScope {
   NullWord previous_;
 };
 
-template <class T>
-bool read_record(Reader& reader, T& out, Form form) {
+template <class T, class R>
+bool read_record(R& reader, T& out, Form form) {
   NullWordScope scope(reader, T::json_record.null_word);
   bool is_object;
   if (!begin_record(reader, Table<T>::shape, form, is_object)) {
@@ -310,8 +346,8 @@ Value write_record(const T& record) {
   return out;
 }
 
-template <class T>
-bool read_any(Reader& reader, T& out, Form form) {
+template <class T, class R>
+bool read_any(R& reader, T& out, Form form) {
   if constexpr (Record<T>) {
     return read_record(reader, out, form);
   } else {
@@ -321,7 +357,10 @@ bool read_any(Reader& reader, T& out, Form form) {
 
 template <class T>
 Result<T> read_tree(const Value& value, Form form, NullWord null_word = NullWord::UnitValue) {
-  ValueReader reader(value);
+  ValueReader tree(value);
+  // A tree is read through the interface: only text, the hot path, has
+  // instances of the readers of its own.
+  Reader& reader = tree;
   reader.set_null_word(null_word);
   T out{};
   if (!read_any(reader, out, form)) {
@@ -334,7 +373,8 @@ Result<T> read_tree(const Value& value, Form form, NullWord null_word = NullWord
 
 template <Record T>
 struct Codec<T> {
-  static bool read(Reader& reader, T& out) { return detail::read_record(reader, out, Form::Any); }
+  template <class R>
+  static bool read(R& reader, T& out) { return detail::read_record(reader, out, Form::Any); }
   static Value write(const T& value) { return detail::write_record(value); }
 };
 

@@ -1,5 +1,6 @@
 #include "json/text_reader.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -12,11 +13,6 @@
 
 namespace tavro::json {
 namespace {
-
-constexpr std::string_view kEofValue = "EOF while parsing a value";
-constexpr std::string_view kEofList = "EOF while parsing a list";
-constexpr std::string_view kEofObject = "EOF while parsing an object";
-constexpr std::string_view kEofString = "EOF while parsing a string";
 
 bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 
@@ -77,46 +73,7 @@ std::size_t utf8_sequence(std::string_view text) noexcept {
   return length;
 }
 
-// The bytes from `pos` on that a string takes as they stand (printable
-// ASCII other than '"' and '\\'), counted eight at a time: a byte needs a
-// look of its own when it is a quote, a backslash, below 0x20 or 0x80 and
-// up. The zero-byte test may also flag a byte above a flagged one, never one
-// below, so the lowest flag is exact.
-std::size_t plain_string_bytes(std::string_view text, std::size_t pos) noexcept {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHighs = 0x8080808080808080;
-  const std::size_t start = pos;
-  while (text.size() - pos >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + pos, 8);
-    const std::uint64_t quote = word ^ (kOnes * '"');
-    const std::uint64_t backslash = word ^ (kOnes * '\\');
-    const std::uint64_t flags = (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) |
-                                 ((word - kOnes * 0x20) & ~word) | word) &
-                                kHighs;
-    if (flags != 0) {
-      if constexpr (std::endian::native == std::endian::little) {
-        return pos - start + static_cast<std::size_t>(std::countr_zero(flags)) / 8;
-      } else {
-        return pos - start;  // the byte loop finds it
-      }
-    }
-    pos += 8;
-  }
-  return pos - start;
-}
-
 }  // namespace
-
-void TextReader::skip_whitespace() noexcept {
-  while (!at_end()) {
-    const char c = peek();
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
-      return;
-    }
-    ++pos_;
-  }
-}
 
 bool TextReader::error_here(std::string_view message) {
   error_at_ = pos_;
@@ -142,16 +99,7 @@ std::string TextReader::located_error() const {
   return fmt::format("{} at line {} column {}", error(), line, index - line_start);
 }
 
-bool TextReader::enter(std::uint8_t kind) {
-  ++pos_;  // the bracket
-  if (open_.size() >= kMaxDepth) {
-    return error_here("recursion limit exceeded");
-  }
-  open_.push_back(kind | kFirst);
-  return true;
-}
-
-bool TextReader::literal(std::string_view rest) {
+bool TextReader::literal_byte_by_byte(std::string_view rest) {
   ++pos_;  // the first letter, already matched
   for (const char expected : rest) {
     if (at_end()) {
@@ -164,7 +112,7 @@ bool TextReader::literal(std::string_view rest) {
   return true;
 }
 
-bool TextReader::next(Token& token) {
+bool TextReader::next_in_general(Token& token) {
   token = Token{};
   using K = Unexpected::Kind;
   skip_whitespace();
@@ -192,26 +140,18 @@ bool TextReader::next(Token& token) {
       token.kind = K::Object;
       return enter(0);
     default:
-      if (peek() == '-' || is_digit(peek())) {
+      if (const char c = peek(); c == '-' || (c >= '0' && c <= '9')) {
         return number(token);
       }
       return error_at_peek("expected value");
   }
 }
 
-bool TextReader::next_if_null(bool& was_null) {
-  skip_whitespace();
-  was_null = !at_end() && peek() == 'n';
-  return !was_null || literal("ull");
-}
-
-bool TextReader::string(std::string& buffer, std::string_view& out) {
-  ++pos_;  // the opening quote
+bool TextReader::decoded_string(std::string& buffer, std::string_view& out, std::size_t start) {
   buffer.clear();
   bool escaped = false;
-  std::size_t chunk = pos_;
+  std::size_t chunk = start;
   for (;;) {
-    pos_ += plain_string_bytes(text_, pos_);
     if (at_end()) {
       return error_here(kEofString);
     }
@@ -247,6 +187,7 @@ bool TextReader::string(std::string& buffer, std::string_view& out) {
     } else {
       ++pos_;
     }
+    pos_ += detail::plain_string_bytes(text_, pos_);
   }
 }
 
@@ -322,23 +263,48 @@ bool TextReader::number(Token& token) {
     return error_here(kEofValue);
   }
   const char first = text_[pos_++];
+  // The integer part is added up while it is scanned: most numbers of a
+  // reply are integers within 64 bits, which need nothing more.
+  std::uint64_t magnitude = 0;
+  bool fits = true;
   if (first == '0') {
     if (!at_end() && is_digit(peek())) {
       return error_at_peek("invalid number");
     }
   } else if (is_digit(first)) {
-    while (!at_end() && is_digit(peek())) ++pos_;
+    const char* const data = text_.data();
+    const std::size_t size = text_.size();
+    // Nineteen digits always fit 64 bits; only a longer number checks each step.
+    std::size_t at = detail::unchecked_digits(text_, pos_ - 1, magnitude);
+    while (at < size && is_digit(data[at])) {
+      fits = fits && !__builtin_mul_overflow(magnitude, 10u, &magnitude) &&
+             !__builtin_add_overflow(magnitude, static_cast<std::uint64_t>(data[at] - '0'), &magnitude);
+      ++at;
+    }
+    pos_ = at;
   } else {
     return error_here("invalid number");
   }
-  bool is_float = false;
+  const bool integer = at_end() || (peek() != '.' && peek() != 'e' && peek() != 'E');
+  if (integer && fits) {
+    if (!negative) {
+      token.kind = K::Unsigned;
+      token.unsigned_value = magnitude;
+      return true;
+    }
+    if (magnitude != 0 && magnitude <= std::uint64_t{1} << 63) {
+      token.kind = K::Signed;
+      token.signed_value = static_cast<std::int64_t>(0 - magnitude);  // -2^63 included
+      return true;
+    }
+    // -0, and integers beyond 64 bits, are floating-point numbers.
+  }
   // Decimal digits of the integer part before the fraction, to tell an
   // overflow from an underflow later.
   const std::size_t integer_digits = pos_ - start - (negative ? 1 : 0);
   const bool integer_is_zero = first == '0';
   std::size_t leading_fraction_zeros = 0;
   if (!at_end() && peek() == '.') {
-    is_float = true;
     ++pos_;
     if (at_end()) {
       return error_here(kEofValue);
@@ -355,7 +321,6 @@ bool TextReader::number(Token& token) {
   }
   long long exponent = 0;
   if (!at_end() && (peek() == 'e' || peek() == 'E')) {
-    is_float = true;
     ++pos_;
     bool exponent_negative = false;
     if (!at_end() && (peek() == '+' || peek() == '-')) {
@@ -378,32 +343,14 @@ bool TextReader::number(Token& token) {
   const std::string_view literal_text = text_.substr(start, pos_ - start);
   const char* begin = literal_text.data();
   const char* end = begin + literal_text.size();
-  if (!is_float) {
-    if (!negative) {
-      std::uint64_t value;
-      if (std::from_chars(begin, end, value).ec == std::errc{}) {
-        token.kind = K::Unsigned;
-        token.unsigned_value = value;
-        return true;
-      }
-    } else {
-      std::int64_t value;
-      if (std::from_chars(begin, end, value).ec == std::errc{} && value != 0) {
-        token.kind = K::Signed;
-        token.signed_value = value;
-        return true;
-      }
-    }
-    // -0, and integers beyond 64 bits, are floating-point numbers.
-  }
   double value = 0;
   const auto result = std::from_chars(begin, end, value);
   if (result.ec == std::errc::result_out_of_range) {
     // Decimal magnitude: where the first significant digit stands.
-    const long long magnitude =
+    const long long magnitude_of_ten =
         integer_is_zero ? exponent - static_cast<long long>(leading_fraction_zeros) - 1
                         : exponent + static_cast<long long>(integer_digits) - 1;
-    if (magnitude > 0) {
+    if (magnitude_of_ten > 0) {
       return error_here("number out of range");
     }
     value = negative ? -0.0 : 0.0;
@@ -415,49 +362,15 @@ bool TextReader::number(Token& token) {
   return true;
 }
 
-bool TextReader::after_comma(char closing) {
-  ++pos_;  // the comma
-  skip_whitespace();
-  if (!at_end() && peek() == closing) {
-    return error_at_peek("trailing comma");
-  }
-  return true;
-}
-
-bool TextReader::next_element(bool& more) {
-  std::uint8_t& state = open_.back();
-  skip_whitespace();
-  if (at_end()) {
-    return error_here(kEofList);
-  }
-  if (peek() == ']') {
-    ++pos_;
-    open_.pop_back();
-    more = false;
-    return true;
-  }
-  if (state & kFirst) {
-    state &= ~kFirst;
-  } else if (peek() == ',') {
-    if (!after_comma(']')) {
-      return false;
-    }
-  } else {
-    return error_at_peek("expected `,` or `]`");
-  }
-  more = true;
-  return true;
-}
-
-bool TextReader::next_key(std::optional<std::string_view>& key) {
-  std::uint8_t& state = open_.back();
+bool TextReader::next_key_in_general(std::optional<std::string_view>& key) {
+  std::uint8_t& state = innermost();
   skip_whitespace();
   if (at_end()) {
     return error_here(kEofObject);
   }
   if (peek() == '}') {
     ++pos_;
-    open_.pop_back();
+    leave();
     key.reset();
     return true;
   }
@@ -489,7 +402,9 @@ bool TextReader::next_key(std::optional<std::string_view>& key) {
     return error_at_peek("expected `:`");
   }
   ++pos_;
-  key = text;
+  // Member by member: copying the view whole reloads it at a width other
+  // than it was stored with, which stalls.
+  key.emplace(text.data(), text.size());
   return true;
 }
 
@@ -580,7 +495,7 @@ bool TextReader::end_fixed_array(std::size_t) {
   }
   if (peek() == ']') {
     ++pos_;
-    open_.pop_back();
+    leave();
     return true;
   }
   if (peek() == ',') {

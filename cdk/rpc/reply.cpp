@@ -169,7 +169,7 @@ Result<json::Value> result_of_reply(HttpResponse response) {
 
 namespace detail {
 
-bool walk_plain_reply(std::string_view body, const std::function<bool(json::Reader&)>& read_result) {
+bool walk_plain_reply(std::string_view body, const std::function<bool(json::TextReader&)>& read_result) {
   json::TextReader reader(body);
   json::Token token;
   if (!reader.next(token) || !token.is_object()) {

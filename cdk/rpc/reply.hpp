@@ -10,8 +10,8 @@
 
 #include "cdk/error.hpp"
 #include "cdk/rpc/http.hpp"
-#include "json/reader.hpp"
 #include "json/record.hpp"
+#include "json/text_reader.hpp"
 #include "json/value.hpp"
 
 namespace tavro::cdk::rpc {
@@ -41,7 +41,7 @@ namespace detail {
 // "result" member and no "error" member, nothing after it but whitespace.
 // `read_result` reads the result's value from the reader it is given. False
 // as soon as anything else shows, or reading fails.
-bool walk_plain_reply(std::string_view body, const std::function<bool(json::Reader&)>& read_result);
+bool walk_plain_reply(std::string_view body, const std::function<bool(json::TextReader&)>& read_result);
 
 }  // namespace detail
 
@@ -56,7 +56,7 @@ std::optional<R> result_in_one_pass(const HttpResponse& response) {
     return std::nullopt;
   }
   R out{};
-  if (!detail::walk_plain_reply(*response.body, [&out](json::Reader& reader) {
+  if (!detail::walk_plain_reply(*response.body, [&out](json::TextReader& reader) {
         return json::detail::read_any(reader, out, json::Form::Any);
       })) {
     return std::nullopt;

@@ -104,6 +104,22 @@ struct Outer {
   friend bool operator==(const Outer&, const Outer&) = default;
 };
 
+// Fields whose keys share a length or a beginning.
+struct Near {
+  std::string slot;
+  std::string stop;
+  std::string slots;
+  std::string s;
+
+  static constexpr json::RecordInfo json_record{"Near", json::NullWord::UnitValue, json::refuse_unknown_keys};
+  static constexpr auto json_fields = std::tuple{
+      json::field("slot", &Near::slot, json::defaulted),
+      json::field("stop", &Near::stop, json::defaulted),
+      json::field("slots", &Near::slots, json::defaulted),
+      json::field("s", &Near::s, json::defaulted),
+  };
+};
+
 // A record that refuses keys it does not name, with one and with two fields.
 struct Strict {
   std::uint64_t index = 0;
@@ -442,13 +458,14 @@ TEST(JsonRecord, TextModeAddsPositionsAndFindsDuplicates) {
   });
 }
 
-// Strings are scanned eight bytes at a time: each byte that needs a look of
-// its own is placed at every offset around and across those words.
+// Strings are scanned sixteen bytes at a time, then eight, then one: each
+// byte that needs a look of its own is placed at every offset around and
+// across those blocks, in a value and in a key.
 TEST(JsonRecord, TextStringsFindEverySpecialByteWhereverItStands) {
   struct Special {
     std::string_view bytes;  // what stands at the offset
     std::string_view value;  // the string read, in place of `bytes`; empty for an error
-    std::string_view error;  // the error, located at column offset + 2
+    std::string_view error;  // the error, located at column offset + 2 (+ 1 in a key)
   };
   const Special specials[] = {
       {"\\n", "\\n", ""},
@@ -459,9 +476,10 @@ TEST(JsonRecord, TextStringsFindEverySpecialByteWhereverItStands) {
       {"\x1f", "", "control character (\\u0000-\\u001F) found while parsing a string"},
       {"\xff", "", "invalid unicode code point"},
   };
-  for (std::size_t offset = 0; offset < 20; ++offset) {
+  constexpr std::size_t kLength = 40;
+  for (std::size_t offset = 0; offset < kLength; ++offset) {
     const std::string before(offset, 'a');
-    const std::string after(20 - offset, '~');
+    const std::string after(kLength - offset, '~');
     EXPECT_EQ(text<std::string>("\"" + before + "\"" + after), "trailing characters at line 1 column " +
                                                                    std::to_string(offset + 3))
         << offset;
@@ -473,6 +491,63 @@ TEST(JsonRecord, TextStringsFindEverySpecialByteWhereverItStands) {
           special.error.empty() ? "\"" + before + std::string(special.value) + after + "\""
                                 : std::string(special.error) + " at line 1 column " + std::to_string(offset + 2);
       EXPECT_EQ(text<std::string>(input), expected) << offset << " " << special.error;
+      // The same in a key the record passes over, before one it reads (a
+      // colon inside a key is no end of it).
+      const std::string key = "{\"" + before + std::string(special.bytes) + ":" + after + "\": 1, \"slot\": 2}";
+      EXPECT_EQ(text<Context>(key), special.error.empty() ? R"({"slot":2,"api_version":null})"
+                                                         : std::string(special.error) + " at line 1 column " +
+                                                               std::to_string(offset + 3))
+          << offset << " " << special.error;
+    }
+  }
+}
+
+// Keys are told apart by their length, then their bytes: fields whose keys
+// share a length or a beginning, written plainly, escaped or spaced out.
+TEST(JsonRecord, TextKeysSharingLengthOrPrefixFindTheirFields) {
+  run({
+      {text<Near>, R"({"slots":"c","s":"d","stop":"b","slot":"a"})",
+       R"({"slot":"a","stop":"b","slots":"c","s":"d"})"},
+      {text<Near>, R"({ "st\u006fp" : "b" , "\u0073" :"d"})", R"({"slot":"","stop":"b","slots":"","s":"d"})"},
+      {text<Near>, "{\n\t\"slot\"\n:\n\"a\"\n}", R"({"slot":"a","stop":"","slots":"","s":""})"},
+      {text<Near>, R"({"slot":"a","sl\u006ft":"b"})", "duplicate field `slot` at line 1 column 24"},
+      {text<Near>, R"({"slo":"a"})", "unknown field `slo`, expected one of `slot`, `stop`, `slots`, `s` at line 1 column 7"},
+      {text<Near>, R"({"slotz":"a"})",
+       "unknown field `slotz`, expected one of `slot`, `stop`, `slots`, `s` at line 1 column 9"},
+      {text<Near>, R"({"":"a"})", "unknown field ``, expected one of `slot`, `stop`, `slots`, `s` at line 1 column 4"},
+      {text<Near>, R"({"slot":"a",})", "trailing comma at line 1 column 13"},
+      {text<Near>, R"({"slot""a"})", "expected `:` at line 1 column 8"},
+      {text<Near>, R"({"slot":"a""s":"d"})", "expected `,` or `}` at line 1 column 12"},
+  });
+}
+
+// Integers are added up as they are read, eight digits at a time: every
+// length around the blocks and around 64 bits, and what may follow them,
+// read as another JSON library reads the same text.
+TEST(JsonRecord, TextIntegersOfEveryLength) {
+  const std::string_view tails[] = {"", " ", ".5", "e2", "E-1"};
+  for (std::size_t length = 1; length <= 22; ++length) {
+    for (const char first : {'1', '9'}) {
+      std::string digits(1, first);
+      for (std::size_t i = 1; i < length; ++i) {
+        digits += first == '9' ? '9' : static_cast<char>('0' + i % 10);
+      }
+      for (const std::string_view tail : tails) {
+        for (const bool negative : {false, true}) {
+          const std::string number = (negative ? "-" : "") + digits + std::string(tail);
+          const std::string input = "[" + number + "]";
+          const auto oracle = json::Value::parse(input)[0];
+          const std::string got = negative ? text<std::vector<std::int64_t>>(input)
+                                           : text<std::vector<std::uint64_t>>(input);
+          if (oracle.is_number_unsigned()) {
+            EXPECT_EQ(got, "[" + std::to_string(oracle.get<std::uint64_t>()) + "]") << input;
+          } else if (oracle.is_number_integer()) {
+            EXPECT_EQ(got, "[" + std::to_string(oracle.get<std::int64_t>()) + "]") << input;
+          } else {
+            EXPECT_EQ(got.rfind("invalid type: floating point `", 0), 0u) << input << " " << got;
+          }
+        }
+      }
     }
   }
 }
