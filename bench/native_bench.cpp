@@ -92,13 +92,17 @@ int main(int argc, char** argv) {
   const std::vector<std::uint8_t> program(1 << 20, 0x5A);
   measure("blake3 (1 MiB)", 200, [&] { keep(sdk::Blake3::hash(program)); });
 
-  // A node's reply to "getSignaturesForAddress" with 1000 entries, read as
-  // the client does: straight from the text, and (what replies that do not
-  // read that way get) through a value tree.
+  // A node's reply to "getSignaturesForAddress" with 1000 entries (Base58
+  // signatures of 88 characters, one in ten failed), read as the client
+  // does: straight from the text, and (what replies that do not read that
+  // way get) through a value tree.
+  const std::string signature_text = signature.to_string();
   std::string infos = R"({"jsonrpc":"2.0","result":[)";
   for (int i = 0; i < 1000; ++i) {
     infos += (i ? "," : "");
-    infos += R"({"signature":")" + text + R"(","blockHeight":12345678,"blockTime":1700000000,"err":null})";
+    infos += R"({"signature":")" + signature_text + R"(","blockHeight":)" + std::to_string(12345678 + i) +
+             R"(,"blockTime":)" + std::to_string(1700000000 + i) +
+             (i % 10 == 0 ? R"(,"err":"InstructionError"})" : R"(,"err":null})");
   }
   infos += R"(],"id":1})";
   const cdk::rpc::HttpResponse reply{200, infos};

@@ -101,10 +101,13 @@ def native_seconds(native, measure):
 
 
 def signature_infos_text():
-    """The reply text tavro_bench reads: a public key's text as each signature."""
-    signature = base58.b58encode(os.urandom(32)).decode()
-    info = {"signature": signature, "blockHeight": 12345678, "blockTime": 1700000000, "err": None}
-    return json.dumps({"jsonrpc": "2.0", "result": [info] * 1000, "id": 1}, separators=(",", ":"))
+    """The reply text tavro_bench reads: one signature's text in every entry, heights and times that
+    change from entry to entry, one entry in ten failed with a text."""
+    signature = base58.b58encode(os.urandom(64)).decode()
+    infos = [{"signature": signature, "blockHeight": 12345678 + i, "blockTime": 1700000000 + i,
+              "err": "InstructionError" if i % 10 == 0 else None}
+             for i in range(1000)]
+    return json.dumps({"jsonrpc": "2.0", "result": infos, "id": 1}, separators=(",", ":"))
 
 
 SYSTEM_PROGRAM = bytes(32)

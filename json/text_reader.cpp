@@ -1,9 +1,7 @@
 #include "json/text_reader.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
-#include <cstring>
 #include <system_error>
 #include <unordered_map>
 
