@@ -12,6 +12,8 @@
 #include <boost/asio/defer.hpp>
 #include <fmt/format.h>
 
+#include "core/panic.hpp"
+
 namespace tavro::cdk {
 
 Runtime::Runtime(std::size_t workers) : work_(asio::make_work_guard(context_)) {
@@ -184,6 +186,14 @@ std::expected<Runtime*, std::string> get_shared_runtime() {
     }
     return std::make_unique<Runtime>(*workers);
   });
+}
+
+Runtime& shared_runtime() {
+  auto runtime = get_shared_runtime();
+  if (!runtime) {
+    core::panic(fmt::format("Failed to create shared runtime: {}", runtime.error()));
+  }
+  return **runtime;
 }
 
 }  // namespace tavro::cdk

@@ -117,6 +117,10 @@ std::expected<std::size_t, std::string> shared_runtime_workers(const char* setti
 // leaves no runtime behind, and the next call tries again.
 std::expected<Runtime*, std::string> get_shared_runtime();
 
+// The same for callers that cannot go on without it: panics with "Failed to
+// create shared runtime: " and the cause; the next call tries again.
+Runtime& shared_runtime();
+
 // Runs `operation` on the runtime and blocks the calling thread until it
 // completes, returning its value or rethrowing its exception. Everything the
 // operation reads must be owned by it: the caller's stack is only used for

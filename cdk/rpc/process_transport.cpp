@@ -2,10 +2,7 @@
 
 #include <utility>
 
-#include <fmt/format.h>
-
 #include "cdk/runtime.hpp"
-#include "core/panic.hpp"
 
 namespace tavro::cdk::rpc {
 
@@ -25,11 +22,7 @@ asio::any_io_executor ProcessTransport::executor_for_binding() const {
   if (executor_) {
     return *executor_;
   }
-  auto runtime = get_shared_runtime();
-  if (!runtime) {
-    core::panic(fmt::format("Failed to create shared runtime: {}", runtime.error()));
-  }
-  return (*runtime)->executor();
+  return shared_runtime().executor();
 }
 
 // Lock-free, so that a fork() in the middle of another thread's binding
